@@ -1,0 +1,3 @@
+#include "VEKCompassNavigatorExport.h"
+
+extern "C" VEK_EXPORT int MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator() { return 1; }

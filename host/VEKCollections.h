@@ -1,0 +1,113 @@
+// Host collections. Positions are 1-based. Raw lists hold pointers they never
+// free; value lists hold copies; VEKHashTable holds caller-owned pointers.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "VEKHostExport.h"
+#include "VEKObjectModel.h"
+#include "VEKStrings.h"
+
+namespace VEKCollec {
+enum MemoryHandling { KeepAllocation = 0, ReleaseAllocation = 1 };
+}
+
+// Raises the host's index error for a position outside 1..size.
+[[noreturn]] VEK_HOST_API void VEKThrowBadPosition(int position, int size);
+
+template <class T>
+class VEKRawList {
+public:
+  explicit VEKRawList(int initialSize = 0) {
+    if (initialSize > 0) items_.reserve(static_cast<std::size_t>(initialSize));
+  }
+  int Size() const { return static_cast<int>(items_.size()); }
+  T& operator[](int position) { return items_[Index(position)]; }
+  const T& operator[](int position) const { return items_[Index(position)]; }
+  void Append(const T& value) { items_.push_back(value); }
+  void RemovePosition(int position) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(Index(position))); }
+  void RemoveAll(VEKCollec::MemoryHandling handling = VEKCollec::ReleaseAllocation) {
+    items_.clear();
+    if (handling == VEKCollec::ReleaseAllocation) items_.shrink_to_fit();
+  }
+  // 1-based position of the first equal value, or -1.
+  int Locate(const T& value) const {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      if (items_[i] == value) return static_cast<int>(i) + 1;
+    return -1;
+  }
+
+private:
+  std::size_t Index(int position) const {
+    if (position < 1 || position > Size()) VEKThrowBadPosition(position, Size());
+    return static_cast<std::size_t>(position - 1);
+  }
+  std::vector<T> items_;
+};
+
+using VEKRawCollPV = VEKRawList<void*>;
+using VEKRawCollint = VEKRawList<int>;
+template <class T>
+using VEKListPtr = VEKRawList<T*>;
+
+class VEKBaseUnknown;
+class VEKIPLMComponent;
+using VEKListPtrVEKBaseUnknown = VEKListPtr<VEKBaseUnknown>;
+using VEKListPtrVEKIPLMComponent = VEKListPtr<VEKIPLMComponent>;
+
+template <class T>
+using VEKListVal = VEKRawList<T>;
+using VEKListValVEKBaseUnknown_var = VEKListVal<VEKBaseUnknown_var>;
+using VEKListValVEKUnicodeString = VEKListVal<VEKUnicodeString>;
+
+// Open-addressing hash table of caller-owned pointers.
+//
+// The cursor form of Next walks the slots in order; Remove marks a slot empty
+// without moving any other element, so a walk that removes the element it was
+// just given goes on and still reaches every other element once. The table
+// grows only on Insert: the initial size is a hint, not a bound.
+class VEK_HOST_API VEKHashTable {
+public:
+  // Must give equal values for elements the compare function calls equal.
+  using PFHash = unsigned int (*)(const void* element);
+  // 0 means the two elements are equal.
+  using PFCompare = int (*)(const void* a, const void* b);
+
+  VEKHashTable(PFHash hash, PFCompare compare, int initialSize = 0);
+  ~VEKHashTable();
+  VEKHashTable(const VEKHashTable&) = delete;
+  VEKHashTable& operator=(const VEKHashTable&) = delete;
+
+  // Nonzero when taken. Refuses null and an element equal to one it holds.
+  int Insert(void* element);
+  // The held element equal to element, or null.
+  void* Locate(const void* element) const;
+  // The first held element whose hash is key, or null.
+  void* KeyLocate(unsigned int key) const;
+  // The element after previous in the table's order; the first one for null.
+  void* Next(const void* previous) const;
+  // The element at or after the cursor; start with (1, 0). Null at the end.
+  void* Next(int& first, int& second) const;
+  // Removes the held element that is element or equal to it; returns it, or null.
+  void* Remove(const void* element);
+  void RemoveAll();
+  int Size() const { return count_; }
+  std::size_t SlotCount() const { return slots_.size(); }
+
+private:
+  struct Slot {
+    void* element;  // null: never used; kTombstone: removed
+    unsigned int hash;
+  };
+  std::size_t Home(unsigned int hash) const;
+  std::size_t FindSlot(const void* element, unsigned int hash) const;  // npos if none
+  void Grow(std::size_t minimumSlots);
+
+  PFHash hash_;
+  PFCompare compare_;
+  std::vector<Slot> slots_;
+  int count_ = 0;
+  std::size_t used_ = 0;  // live plus removed slots
+  unsigned int shift_ = 0;
+};

@@ -1,0 +1,363 @@
+#include "VEKObjectModel.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "VEKHostInternal.h"
+#include "VEKHostTesting.h"
+
+const IID IID_VEKBaseUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const CLSID CLSID_VEKBaseUnknown = {0x8BF1A5E0, 0x2C1B, 0x4D0E, {0x9A, 0x51, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01}};
+const CLSID CLSID_VEKMetaClass = {0x8BF1A5E0, 0x2C1B, 0x4D0E, {0x9A, 0x51, 0x10, 0x00, 0x00, 0x00, 0x00, 0x02}};
+
+void ThrowErrorNullVar() { throw VEKNullVarError(); }
+
+namespace {
+
+char* CopyText(const char* text) {
+  if (!text) return nullptr;
+  std::size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+struct ExtensionEntry {
+  std::string lateType;
+  IID iid;
+  VEKExtensionFactory factory;
+};
+
+struct Dictionary {
+  std::vector<std::pair<IID, VEKMetaClass*>> interfaces;
+  std::vector<ExtensionEntry> extensions;
+  std::map<std::string, VEKMetaClass*> retrieved;  // fct_RetrieveMetaObject's classes
+  std::vector<VEKHostTesting::DictionaryCall> calls;
+};
+
+Dictionary& TheDictionary() {
+  static Dictionary* dictionary = new Dictionary;  // lives as long as the process
+  return *dictionary;
+}
+
+void EnterInterface(const IID* iid, VEKMetaClass* meta) {
+  if (!iid) return;
+  for (auto& entry : TheDictionary().interfaces)
+    if (entry.first == *iid) {
+      entry.second = meta;
+      return;
+    }
+  TheDictionary().interfaces.emplace_back(*iid, meta);
+}
+
+const ExtensionEntry* FindExtension(const VEKBaseUnknown* impl, const IID& iid) {
+  const auto& extensions = TheDictionary().extensions;
+  if (extensions.empty()) return nullptr;
+  const char* lateType = impl->GetLateType();
+  for (const auto& e : extensions)
+    if (e.iid == iid && SameText(e.lateType.c_str(), lateType)) return &e;
+  for (const auto& e : extensions)
+    if (e.iid == iid && impl->IsAKindOf(e.lateType.c_str())) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+VEKBaseUnknown::VEKBaseUnknown() { ++VEKHostState::liveComponents; }
+
+VEKBaseUnknown::VEKBaseUnknown(const VEKBaseUnknown& other) : lateType_(other.lateType_) {
+  ++VEKHostState::liveComponents;
+}
+
+VEKBaseUnknown& VEKBaseUnknown::operator=(const VEKBaseUnknown& other) {
+  lateType_ = other.lateType_;
+  return *this;
+}
+
+VEKBaseUnknown::~VEKBaseUnknown() {
+  // Destroyed through its last Release (count 0), or as a plain object that
+  // was never shared (count 1).
+  assert(refCount_ <= 1 && "component destroyed while still referenced");
+  --VEKHostState::liveComponents;
+  if (impl_) {
+    VEKBaseUnknown* impl = impl_;
+    impl_ = nullptr;
+    impl->Release();
+  }
+}
+
+HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_VEKBaseUnknown || GetMetaObject()->Describes(iid)) {
+    AddRef();
+    *out = this;
+    return S_OK;
+  }
+  VEKBaseUnknown* impl = GetImpl(0);
+  if (const ExtensionEntry* entry = FindExtension(impl, iid)) {
+    VEKBaseUnknown* extension = entry->factory();
+    if (!extension) return E_OUTOFMEMORY;
+    extension->SetImpl(impl);
+    *out = extension;
+    return S_OK;
+  }
+  // An extension answers for the object it extends.
+  if (impl != this) return impl->QueryInterface(iid, out);
+  return E_NOINTERFACE;
+}
+
+unsigned long VEKBaseUnknown::AddRef() { return ++refCount_; }
+
+unsigned long VEKBaseUnknown::Release() {
+  assert(refCount_ > 0 && "Release of a component with no reference");
+  unsigned long left = --refCount_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT VEKBaseUnknown::GetTypeInfoCount(unsigned int* count) {
+  if (count) *count = 0;
+  return E_NOTIMPL;
+}
+HRESULT VEKBaseUnknown::GetTypeInfo(unsigned int, unsigned long, void** info) {
+  if (info) *info = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT VEKBaseUnknown::GetIDsOfNames(const IID&, char**, unsigned int, unsigned long, long*) { return E_NOTIMPL; }
+HRESULT VEKBaseUnknown::Invoke(long, const IID&, unsigned long, unsigned short, void*, void*, void*, unsigned int*) {
+  return E_NOTIMPL;
+}
+
+VEKBaseUnknown* VEKBaseUnknown::QueryInterface(const char* interfaceName) {
+  const IID* iid = VEKDictionary::FindInterfaceId(interfaceName);
+  if (!iid) return nullptr;
+  void* out = nullptr;
+  if (QueryInterface(*iid, &out) < 0) return nullptr;
+  return static_cast<VEKBaseUnknown*>(out);
+}
+
+VEKMetaClass* VEKBaseUnknown::GetMetaObject() const { return MetaObject(); }
+const char* VEKBaseUnknown::IsA() const { return GetMetaObject()->GetName(); }
+int VEKBaseUnknown::IsAKindOf(const char* className) const { return GetMetaObject()->IsAKindOf(className); }
+VEKBaseUnknown* VEKBaseUnknown::GetImpl(int) const {
+  return impl_ ? impl_ : const_cast<VEKBaseUnknown*>(this);
+}
+void VEKBaseUnknown::SetImpl(VEKBaseUnknown* impl, int) {
+  if (impl == this) impl = nullptr;
+  if (impl) impl->AddRef();
+  VEKBaseUnknown* old = impl_;
+  impl_ = impl;
+  if (old) old->Release();
+}
+int VEKBaseUnknown::IsNull() const { return 0; }
+int VEKBaseUnknown::IsEqual(VEKBaseUnknown* other) const { return VEKSameIdentity(this, other) ? 1 : 0; }
+void VEKBaseUnknown::ChangeComponentState(int, int, int) {}
+
+VEKMetaClass* VEKBaseUnknown::MetaObject() {
+  static VEKMetaClass* meta =
+      new VEKMetaClass(&IID_VEKBaseUnknown, "VEKBaseUnknown", nullptr, nullptr, VEKTypeOfClass_Interface);
+  return meta;
+}
+const IID& VEKBaseUnknown::ClassId() { return MetaObject()->GetClassId(); }
+const char* VEKBaseUnknown::ClassName() { return MetaObject()->GetName(); }
+
+void* VEKBaseUnknown::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
+void VEKBaseUnknown::operator delete(void* block) noexcept { VEKHostState::FreeComponent(block); }
+
+const char* VEKBaseUnknown::GetLateType() const { return lateType_ ? lateType_ : IsA(); }
+
+bool VEKSameIdentity(const VEKBaseUnknown* a, const VEKBaseUnknown* b) {
+  if (!a || !b) return a == b;
+  return a->GetImpl(0) == b->GetImpl(0);
+}
+
+// ---------------------------------------------------------------------------
+VEKObject::VEKObject(const char* lateType, const char*) : ownedLateType_(CopyText(lateType ? lateType : "")) {
+  SetLateType(ownedLateType_ ? ownedLateType_ : "");
+}
+VEKObject::~VEKObject() { std::free(ownedLateType_); }
+VEKMetaClass* VEKObject::MetaObject() {
+  static VEKMetaClass* meta = fct_RetrieveMetaObject("VEKObject", VEKTypeOfClass_Implementation,
+                                                     VEKBaseUnknown::MetaObject(), "VEKNull", "VEKHost",
+                                                     sizeof(VEKObject));
+  return meta;
+}
+VEKMetaClass* VEKObject::GetMetaObject() const { return MetaObject(); }
+
+// ---------------------------------------------------------------------------
+VEKMetaClass::VEKMetaClass(const IID* classId, const char* className, VEKMetaClass* base, VEKMetaClass* second,
+                           ENUMTypeOfClass typeOfClass)
+    : classId_(classId ? classId : &ownClassId_),
+      name_(CopyText(className ? className : "")),
+      base_(base),
+      second_(second),
+      typeOfClass_(typeOfClass) {}
+
+VEKMetaClass::~VEKMetaClass() {
+  std::free(name_);
+  std::free(fwName_);
+}
+
+void* VEKMetaClass::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
+void VEKMetaClass::operator delete(void* block) noexcept { VEKHostState::FreeComponent(block); }
+
+void VEKMetaClass::SetFWname(const char* frameworkName) {
+  VEKHostTesting::DictionaryCall call{};
+  call.what = "SetFWname";
+  call.iid = classId_;
+  call.className = name_ ? name_ : "";
+  call.metaClass = this;
+  call.text = frameworkName ? frameworkName : "";
+  TheDictionary().calls.push_back(call);
+  std::free(fwName_);
+  fwName_ = CopyText(frameworkName);
+}
+
+int VEKMetaClass::IsAKindOf(const char* className) const {
+  if (!className) return 0;
+  for (const VEKMetaClass* m = this; m; m = m->base_)
+    if (SameText(m->name_, className)) return 1;
+  return 0;
+}
+
+bool VEKMetaClass::Describes(const IID& iid) const {
+  for (const VEKMetaClass* m = this; m; m = m->base_)
+    if (*m->classId_ == iid) return true;
+  return false;
+}
+
+VEKMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass typeOfClass, VEKMetaClass* base,
+                                     const char*, const char* frameworkName, std::size_t instanceSize) {
+  std::string name = className ? className : "";
+  auto& retrieved = TheDictionary().retrieved;
+  auto it = retrieved.find(name);
+  if (it != retrieved.end()) return it->second;
+  VEKMetaClass* meta = new VEKMetaClass(nullptr, name.c_str(), base, nullptr, typeOfClass);
+  if (!meta) return nullptr;
+  // A class identifier of the host's making: FNV-1a of the name, spread.
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  meta->ownClassId_.Data1 = static_cast<std::uint32_t>(h >> 32);
+  meta->ownClassId_.Data2 = static_cast<std::uint16_t>(h >> 16);
+  meta->ownClassId_.Data3 = static_cast<std::uint16_t>(h);
+  for (int i = 0; i < 8; ++i) meta->ownClassId_.Data4[i] = static_cast<std::uint8_t>(h >> (i * 8));
+  meta->fwName_ = CopyText(frameworkName);
+  meta->instanceSize_ = instanceSize;
+  retrieved.emplace(name, meta);
+  return meta;
+}
+
+// ---------------------------------------------------------------------------
+info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className, const char* functionName,
+                        const char*, VEKMetaClass* metaClass, const char*, void*, int v1, int v2, int v3,
+                        const char*) {
+  VEKHostTesting::DictionaryCall call{};
+  call.what = "AddDictionary";
+  call.iid = iid;
+  call.clsid = clsid;
+  call.className = className ? className : "";
+  call.functionName = functionName ? functionName : "";
+  call.metaClass = metaClass;
+  call.values[0] = v1;
+  call.values[1] = v2;
+  call.values[2] = v3;
+  TheDictionary().calls.push_back(call);
+  EnterInterface(iid, metaClass);
+  return reinterpret_cast<info_dic*>(metaClass);
+}
+
+VEKFillDictionary::VEKFillDictionary(const IID& iid, const IID& clsid, VEKMetaClass* metaClass, void*) {
+  VEKHostTesting::DictionaryCall call{};
+  call.what = "VEKFillDictionary";
+  call.iid = &iid;
+  call.clsid = &clsid;
+  call.className = metaClass ? metaClass->GetName() : "";
+  call.metaClass = metaClass;
+  TheDictionary().calls.push_back(call);
+  EnterInterface(&iid, metaClass);
+}
+
+VEKMetaClass* VEKDictionary::FindInterface(const IID& iid) {
+  for (const auto& entry : TheDictionary().interfaces)
+    if (entry.first == iid) return entry.second;
+  return nullptr;
+}
+
+const IID* VEKDictionary::FindInterfaceId(const char* interfaceName) {
+  for (const auto& entry : TheDictionary().interfaces)
+    if (entry.second && SameText(entry.second->GetName(), interfaceName)) return &entry.second->GetClassId();
+  return nullptr;
+}
+
+void VEKDictionary::AddExtension(const char* lateType, const IID& iid, VEKExtensionFactory factory) {
+  RemoveExtension(lateType, iid);
+  TheDictionary().extensions.push_back({lateType ? lateType : "", iid, std::move(factory)});
+}
+
+void VEKDictionary::RemoveExtension(const char* lateType, const IID& iid) {
+  auto& extensions = TheDictionary().extensions;
+  std::string name = lateType ? lateType : "";
+  for (auto it = extensions.begin(); it != extensions.end();)
+    it = (it->iid == iid && it->lateType == name) ? extensions.erase(it) : it + 1;
+}
+
+bool VEKDictionary::HasExtension(const char* lateType, const IID& iid) {
+  std::string name = lateType ? lateType : "";
+  for (const auto& e : TheDictionary().extensions)
+    if (e.iid == iid && e.lateType == name) return true;
+  return false;
+}
+
+const std::vector<VEKHostTesting::DictionaryCall>& VEKHostTesting::DictionaryCalls() { return TheDictionary().calls; }
+
+// ---------------------------------------------------------------------------
+VEKBaseUnknown_var::VEKBaseUnknown_var(VEKBaseUnknown* p) : p_(p) {
+  if (p_) p_->AddRef();
+}
+VEKBaseUnknown_var::VEKBaseUnknown_var(const VEKBaseUnknown_var& other) : p_(other.p_) {
+  if (p_) p_->AddRef();
+}
+VEKBaseUnknown_var::~VEKBaseUnknown_var() {
+  if (p_) {
+    VEKBaseUnknown* p = p_;
+    p_ = nullptr;
+    p->Release();
+  }
+}
+VEKBaseUnknown_var& VEKBaseUnknown_var::operator=(const VEKBaseUnknown_var& other) { return *this = other.p_; }
+VEKBaseUnknown_var& VEKBaseUnknown_var::operator=(VEKBaseUnknown_var&& other) noexcept {
+  std::swap(p_, other.p_);
+  return *this;
+}
+VEKBaseUnknown_var& VEKBaseUnknown_var::operator=(VEKBaseUnknown* p) {
+  if (p) p->AddRef();
+  VEKBaseUnknown* old = p_;
+  p_ = p;
+  if (old) old->Release();
+  return *this;
+}
+VEKBaseUnknown_var VEKBaseUnknown_var::Adopt(VEKBaseUnknown* p) noexcept {
+  VEKBaseUnknown_var h;
+  h.p_ = p;
+  return h;
+}
+VEKBaseUnknown* VEKBaseUnknown_var::Detach() noexcept {
+  VEKBaseUnknown* p = p_;
+  p_ = nullptr;
+  return p;
+}
+int VEKBaseUnknown_var::operator==(VEKBaseUnknown* other) const { return VEKSameIdentity(p_, other) ? 1 : 0; }
+VEKBaseUnknown* VEKBaseUnknown_var::operator->() const {
+  if (!p_) ::ThrowErrorNullVar();
+  return p_;
+}

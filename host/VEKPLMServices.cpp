@@ -1,0 +1,121 @@
+#include "VEKPLMServices.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "VEKHostInternal.h"
+#include "VEKNavigationTree.h"
+
+const IID IID_VEKIPLMComponent = {0x3E91B2D4, 0x6A0C, 0x4F27, {0xB3, 0x19, 0x40, 0x00, 0x00, 0x00, 0x00, 0x01}};
+const IID IID_VEKIAdpPLMIdentificator = {0x3E91B2D4, 0x6A0C, 0x4F27, {0xB3, 0x19, 0x40, 0x00, 0x00, 0x00, 0x00, 0x02}};
+const IID IID_VEKIPLMSpace = {0x3E91B2D4, 0x6A0C, 0x4F27, {0xB3, 0x19, 0x40, 0x00, 0x00, 0x00, 0x00, 0x03}};
+
+VEK_DEFINE_INTERFACE_METACLASS(VEKIAdpPLMIdentificator, VEKBaseUnknown, IID_VEKIAdpPLMIdentificator)
+VEK_DEFINE_INTERFACE_METACLASS(VEKIPLMComponent, VEKBaseUnknown, IID_VEKIPLMComponent)
+VEK_DEFINE_INTERFACE_METACLASS(VEKIPLMSpace, VEKBaseUnknown, IID_VEKIPLMSpace)
+VEK_DEFINE_CLASS_METACLASS(VEKPLMIdentificator, VEKIAdpPLMIdentificator, "VEKHost")
+VEK_DEFINE_CLASS_METACLASS(VEKPLMComponent, VEKIPLMComponent, "VEKHost")
+
+namespace {
+// The loaded components of the session, by PLM identity.
+std::unordered_multimap<std::string, VEKPLMComponent*>& Loaded() {
+  static auto* loaded = new std::unordered_multimap<std::string, VEKPLMComponent*>;
+  return *loaded;
+}
+bool g_spaceAvailable = true;
+
+class VEK3DSpace : public VEKIPLMSpace {
+public:
+  HRESULT Resolve(VEKIAdpPLMIdentificator* identificator, const IID& iid, void** found) override {
+    if (!found) return E_POINTER;
+    *found = nullptr;
+    auto* id = dynamic_cast<VEKPLMIdentificator*>(identificator);
+    if (!id) return E_FAIL;
+    auto range = Loaded().equal_range(id->Id());
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->Resolvable()) {
+        // Asked for the component itself, it answers its implementation object.
+        if (iid == CLSID_VEKBaseUnknown || iid == IID_VEKBaseUnknown) {
+          it->second->AddRef();
+          *found = static_cast<VEKBaseUnknown*>(it->second);
+          return S_OK;
+        }
+        return it->second->QueryInterface(iid, found);
+      }
+    return E_FAIL;
+  }
+};
+
+class VEKComponentRedraw : public VEKIRedrawEvent {
+public:
+  HRESULT Redraw() override {
+    auto* component = static_cast<VEKPLMComponent*>(GetImpl(0));
+    component->CountRedraw();
+    VEKHostState::NotifyRedraw(component);
+    return S_OK;
+  }
+};
+}  // namespace
+
+VEKPLMIdentificator::VEKPLMIdentificator(const char* plmId) : id_(plmId ? plmId : "") {}
+
+HRESULT VEKPLMIdentificator::IsSame(VEKIAdpPLMIdentificator* other, unsigned char& same) {
+  auto* o = dynamic_cast<VEKPLMIdentificator*>(other);
+  same = (o && o->id_ == id_) ? 1 : 0;
+  return o ? S_OK : E_FAIL;
+}
+
+unsigned int VEKPLMIdentificator::Hash() {
+  unsigned int h = 2166136261u;
+  for (unsigned char c : id_) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+VEKPLMComponent::VEKPLMComponent(const char* name, VEKPLMIdentificator* identity, bool answersRedraw)
+    : name_(name ? name : ""), identity_(identity), answersRedraw_(answersRedraw) {
+  if (identity_) {
+    identity_->AddRef();
+    Loaded().emplace(identity_->Id(), this);
+  }
+}
+
+VEKPLMComponent::~VEKPLMComponent() {
+  if (identity_) {
+    auto range = Loaded().equal_range(identity_->Id());
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == this) {
+        Loaded().erase(it);
+        break;
+      }
+    identity_->Release();
+  }
+}
+
+HRESULT VEKPLMComponent::QueryInterface(const IID& iid, void** out) {
+  if (out && iid == IID_VEKIRedrawEvent) {
+    *out = nullptr;
+    if (!answersRedraw_) return E_NOINTERFACE;
+    VEKComponentRedraw* redraw = new VEKComponentRedraw;
+    if (!redraw) return E_OUTOFMEMORY;
+    redraw->SetImpl(this);
+    *out = static_cast<VEKIRedrawEvent*>(redraw);
+    return S_OK;
+  }
+  return VEKIPLMComponent::QueryInterface(iid, out);
+}
+
+HRESULT VEKPLMComponent::GetIdentificator(VEKIAdpPLMIdentificator*& identificator) {
+  identificator = identity_;
+  if (!identity_) return E_FAIL;
+  identity_->AddRef();
+  return S_OK;
+}
+
+HRESULT VEKPLMSpaceServices::GetResolutionSpace(VEKIPLMSpace*& space, int, SpaceType which) {
+  space = nullptr;
+  if (!g_spaceAvailable || which != Vek3DSpace) return E_FAIL;
+  space = new VEK3DSpace;
+  return space ? S_OK : E_OUTOFMEMORY;
+}
+
+void VEKPLMSpaceServices::SetAvailable(bool available) { g_spaceAvailable = available; }

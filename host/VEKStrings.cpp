@@ -1,0 +1,46 @@
+#include "VEKStrings.h"
+
+#include <string>
+
+VEKUnicodeString::VEKUnicodeString(const char* text) : text_(text ? text : "") {}
+
+VEKUnicodeString& VEKUnicodeString::operator=(const char* text) {
+  text_ = text ? text : "";
+  return *this;
+}
+
+VEKUnicodeString& VEKUnicodeString::Append(const VEKUnicodeString& tail) {
+  text_ += tail.text_;
+  return *this;
+}
+
+VEKUnicodeString& VEKUnicodeString::Append(const char* tail) {
+  if (tail) text_ += tail;
+  return *this;
+}
+
+void VEKUnicodeString::BuildFromNum(int value, const char*) { text_ = std::to_string(value); }
+
+VEKUnicodeString VEKUnicodeString::SubString(int start, int count) const {
+  VEKUnicodeString part;
+  if (start < 0 || count <= 0 || static_cast<std::size_t>(start) >= text_.size()) return part;
+  part.text_ = text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+  return part;
+}
+
+int VEKUnicodeString::Compare(const VEKUnicodeString& other) const { return text_ == other.text_ ? 1 : 0; }
+
+int VEKUnicodeString::operator!=(const char* text) const { return text_ != (text ? text : "") ? 1 : 0; }
+
+VEKString::VEKString(const char* text) : text_(text ? text : "") {}
+
+int VEKString::FindPosition(const VEKString& what, int start) const {
+  if (start < 0 || static_cast<std::size_t>(start) > text_.size()) return -1;
+  std::size_t at = text_.find(what.text_, static_cast<std::size_t>(start));
+  return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+VEKString VEKString::SubString(unsigned int start, unsigned int count) const {
+  if (start >= text_.size()) return VEKString();
+  return VEKString(text_.substr(start, count));
+}
