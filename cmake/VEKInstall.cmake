@@ -1,0 +1,33 @@
+# Installation: the module and the host stand-in, their public headers, and a
+# CMake package so that other modules can find_package(VEKCompassNavigator)
+# and link VEK::CompassNavigator (which brings VEK::Host).
+include(CMakePackageConfigHelpers)
+
+set_target_properties(VEKHost PROPERTIES EXPORT_NAME Host)
+set_target_properties(VEKCompassNavigator PROPERTIES EXPORT_NAME CompassNavigator)
+
+install(TARGETS VEKHost VEKCompassNavigator EXPORT VEKCompassNavigatorTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# What callers include. The module's internals stay private.
+install(FILES
+  compass_tree/VEKCompassNavigatorExport.h
+  compass_tree/VEKIGraphContainerAccess.h
+  compass_tree/VEKCompassInTreeEnabler.h
+  compass_tree/VEKAuthoringCompassTreeUpdateAdapter.h
+  compass_utilities/VEKCompassNavigatorUtilities.h
+  lock_cache/VEKPLMLockCacheServices.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VEKCompassNavigator)
+file(GLOB vek_host_headers ${PROJECT_SOURCE_DIR}/host/*.h)
+list(FILTER vek_host_headers EXCLUDE REGEX "VEKHostInternal\\.h$")
+install(FILES ${vek_host_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VEKHost)
+
+set(vek_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/VEKCompassNavigator)
+install(EXPORT VEKCompassNavigatorTargets NAMESPACE VEK:: DESTINATION ${vek_package_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VEKCompassNavigatorConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfig.cmake INSTALL_DESTINATION ${vek_package_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfig.cmake
+  ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfigVersion.cmake DESTINATION ${vek_package_dir})

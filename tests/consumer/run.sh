@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the build under a fresh prefix, then configures, builds and runs a
+# consumer project against that prefix, outside the source tree.
+set -euo pipefail
+build=$1 source=$2 sanitize=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+flags=""
+[ -n "$sanitize" ] && flags="-fsanitize=$sanitize"
+cmake -S "$source/tests/consumer/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > /dev/null
+cmake --build "$work/build" > /dev/null
+"$work/build/vek_consumer"
