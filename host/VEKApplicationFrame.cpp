@@ -396,7 +396,6 @@ void VEKSession::Refresh(const VEKListValVEKBaseUnknown_var& objects) {
 // ---------------------------------------------------------------------------
 namespace {
 const IID kLockUnlockId = {0x5D1C0E71, 0x9B8A, 0x4C55, {0x8E, 0x10, 0x22, 0x00, 0x00, 0x00, 0x00, 0x05}};
-const IID kEventManagerId = {0x5D1C0E71, 0x9B8A, 0x4C55, {0x8E, 0x10, 0x22, 0x00, 0x00, 0x00, 0x00, 0x06}};
 VEKNavEventManager* g_eventManager = nullptr;
 bool g_eventManagerPresent = true;
 }  // namespace

@@ -91,6 +91,7 @@ public:
   virtual HRESULT RestoreState();
 
   bool DestructionRequested() const { return destructionRequested_; }
+  VEKCommand* GetFather() const { return parent_; }
 
 private:
   VEKCommand* parent_;
