@@ -8,7 +8,8 @@ void VEKThrowBadPosition(int position, int size) {
 }
 
 namespace {
-void* const kTombstone = reinterpret_cast<void*>(static_cast<std::uintptr_t>(1));
+char tombstoneMarker;
+void* const kTombstone = &tombstoneMarker;  // marks a removed slot
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 constexpr std::size_t kMinimumSlots = 16;
 

@@ -79,7 +79,7 @@ VEKBaseUnknown::VEKBaseUnknown(const VEKBaseUnknown& other) : lateType_(other.la
 }
 
 VEKBaseUnknown& VEKBaseUnknown::operator=(const VEKBaseUnknown& other) {
-  lateType_ = other.lateType_;
+  if (this != &other) lateType_ = other.lateType_;
   return *this;
 }
 
@@ -334,7 +334,10 @@ VEKBaseUnknown_var::~VEKBaseUnknown_var() {
     p->Release();
   }
 }
-VEKBaseUnknown_var& VEKBaseUnknown_var::operator=(const VEKBaseUnknown_var& other) { return *this = other.p_; }
+VEKBaseUnknown_var& VEKBaseUnknown_var::operator=(const VEKBaseUnknown_var& other) {
+  if (this != &other) *this = other.p_;
+  return *this;
+}
 VEKBaseUnknown_var& VEKBaseUnknown_var::operator=(VEKBaseUnknown_var&& other) noexcept {
   std::swap(p_, other.p_);
   return *this;
