@@ -1,0 +1,74 @@
+#include "LockCacheEntry.h"
+
+#include <cstdint>
+
+namespace {
+const VEKUnicodeString& LockedStatus() {
+  static const VEKUnicodeString locked("true");
+  return locked;
+}
+
+// The identificator of component with a reference, asked first of the
+// component itself, then through its PLM component interface.
+VEKIAdpPLMIdentificator* IdentificatorOf(VEKBaseUnknown* component) {
+  void* out = nullptr;
+  if (component->QueryInterface(IID_VEKIAdpPLMIdentificator, &out) >= 0)
+    return static_cast<VEKIAdpPLMIdentificator*>(out);
+  VEKIAdpPLMIdentificator* identificator = nullptr;
+  VEKIPLMComponent_var plmComponent(component);
+  if (!!plmComponent) plmComponent->GetIdentificator(identificator);  // null when it has none
+  return identificator;
+}
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+}  // namespace
+
+LockCacheEntry::LockCacheEntry(VEKBaseUnknown* component_, const VEKUnicodeString& user_,
+                               const VEKUnicodeString& status)
+    : component(component_) {
+  if (component) {
+    component->AddRef();
+    identificator = IdentificatorOf(component);
+  }
+  // A failed copy leaves the record without a user: it then reads "not locked".
+  if (status.Compare(LockedStatus())) user = VEKModuleMemory::New<VEKUnicodeString>(user_);
+}
+
+void LockCacheEntry::Clear() {
+  if (identificator) {
+    VEKIAdpPLMIdentificator* held = identificator;
+    identificator = nullptr;
+    held->Release();
+  }
+  if (component) {
+    VEKBaseUnknown* held = component;
+    component = nullptr;
+    held->Release();
+  }
+  if (user) {
+    VEKModuleMemory::Delete(user);
+    user = nullptr;
+  }
+}
+
+unsigned int HashLockCacheEntry(const void* entry) {
+  if (!entry) return 0;
+  const auto* record = static_cast<const LockCacheEntry*>(entry);
+  if (record->identificator) return record->identificator->Hash();
+  return static_cast<unsigned int>(Address(record->component));
+}
+
+int CompareLockCacheEntries(const void* a, const void* b) {
+  if (!a) return b ? -1 : 0;
+  if (!b) return 1;
+  const auto* left = static_cast<const LockCacheEntry*>(a);
+  const auto* right = static_cast<const LockCacheEntry*>(b);
+  if (left->identificator && right->identificator) {
+    unsigned char same = 0;
+    left->identificator->IsSame(right->identificator, same);
+    if (same) return 0;
+    return Address(left->identificator) < Address(right->identificator) ? -1 : 1;
+  }
+  if (left->component == right->component) return 0;
+  return Address(left->component) < Address(right->component) ? -1 : 1;
+}

@@ -1,0 +1,288 @@
+#include "VEKPLMLockCacheServices.h"
+
+#include <cstring>
+
+#include "LockCacheEntry.h"
+#include "LockCacheState.h"
+#include "LockCacheTable.h"
+#include "VEKPLMServices.h"
+#include "VEKSystem.h"
+
+namespace {
+constexpr long kFailed = E_FAIL;
+
+// Registers CacheCleanup once, with the first of the service or the table:
+// a service made by a read that no write followed is destroyed at exit too.
+void RegisterCleanupOnce(int (*cleanup)(int)) {
+  if (g_bLockCacheExitRegistered) return;
+  if (VEKCallOnExit(cleanup, 3) >= 0) g_bLockCacheExitRegistered = 1;
+}
+
+void FreeRecord(LockCacheEntry* record) {
+  record->Clear();
+  delete record;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The cache store.
+
+long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeString& lockUser,
+                                            VEKUnicodeString& lockStatus) {
+  // Looked up once per process, thread-safely; only whether it is set counts.
+  static const char* const noReserveCache = VEKGetEnv("PSD_NO_RESERVE_CACHE");
+  if (noReserveCache) return kFailed;
+  // While the host exits nothing is to be made again.
+  if (g_bLockCacheCleanedUp) return kFailed;
+
+  g_bLockCacheActive = 1;
+  if (!g_pLockCacheServices) {
+    g_pLockCacheServices = new VEKPLMLockCacheServices;  // null when it cannot be had: retried next read
+    if (g_pLockCacheServices) RegisterCleanupOnce(CacheCleanup);
+  }
+  if (!object || !g_pLockCacheTable) return kFailed;
+
+  // A local probe with no user: a read allocates nothing in the module.
+  LockCacheEntry probe(object->GetImpl(0), VEKUnicodeString(), VEKUnicodeString());
+  const auto* record = static_cast<const LockCacheEntry*>(g_pLockCacheTable->hashTable.Locate(&probe));
+  if (!record) return kFailed;
+  if (record->user) {
+    lockStatus = "true";
+    lockUser = *record->user;
+  } else {
+    lockStatus = "false";
+  }
+  return 0;
+}
+
+namespace {
+// The table, made on the first write while the cache is active.
+bool EnsureTable(int (*cleanup)(int)) {
+  if (g_pLockCacheTable) return true;
+  if (!g_bLockCacheActive) return false;  // nothing is recorded before the first read
+  g_pLockCacheTable = new LockCacheTable;
+  if (!g_pLockCacheTable) return false;
+  RegisterCleanupOnce(cleanup);
+  return true;
+}
+}  // namespace
+
+long VEKPLMLockCacheServices::setOrResetValues(const VEKListPtrVEKIPLMComponent& components,
+                                               const VEKListValVEKUnicodeString& lockUsers,
+                                               const VEKListValVEKUnicodeString& lockStatuses, unsigned char set) {
+  if (g_bLockCacheCleanedUp || !EnsureTable(CacheCleanup)) return kFailed;
+  const int n = components.Size();
+  if (lockUsers.Size() != n || lockStatuses.Size() != n) return kFailed;
+
+  VEKHashTable& table = g_pLockCacheTable->hashTable;
+  for (int i = 1; i <= n; ++i) {
+    VEKIPLMComponent* component = components[i];
+    if (!component) continue;
+    auto* record = new LockCacheEntry(component->GetImpl(0), lockUsers[i], lockStatuses[i]);
+    if (!record) continue;
+    if (auto* old = static_cast<LockCacheEntry*>(table.Locate(record))) {
+      table.Remove(old);
+      FreeRecord(old);
+    }
+    // A refused record would be lost: it is freed like a reset one.
+    if (set && table.Insert(record)) continue;
+    FreeRecord(record);
+  }
+  return 0;
+}
+
+long VEKPLMLockCacheServices::setValues(const VEKListPtrVEKIPLMComponent& components,
+                                        const VEKListValVEKUnicodeString& lockUsers,
+                                        const VEKListValVEKUnicodeString& lockStatuses) {
+  return setOrResetValues(components, lockUsers, lockStatuses, 1);
+}
+
+unsigned char VEKPLMLockCacheServices::isLockCacheActive() { return g_bLockCacheActive; }
+
+int VEKPLMLockCacheServices::CacheCleanup(int) {
+  if (g_bLockCacheCleanedUp) return 0;
+  g_bLockCacheCleanedUp = 1;
+  if (g_pLockCacheTable) {
+    g_pLockCacheTable->EmptyLockCacheTable();
+    delete g_pLockCacheTable;
+  }
+  g_pLockCacheTable = nullptr;
+  ForgetLockNotification();
+  if (g_pLockCacheServices) g_pLockCacheServices->RequestDelayedDestruction();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The class as a host command.
+
+VEKMetaClass* VEKPLMLockCacheServices::meta_object = nullptr;
+
+namespace {
+const char kClassName[] = "VEKPLMLockCacheServices";
+const IID kNoClassId{};  // answered while the metaclass cannot be made
+}  // namespace
+
+VEKMetaClass* VEKPLMLockCacheServices::MetaObject() {
+  // Null when the host cannot allocate it; a later call tries again.
+  if (!meta_object)
+    meta_object = fct_RetrieveMetaObject(kClassName, VEKTypeOfClass_Implementation, VEKCommand::MetaObject(),
+                                         "VEKNull", "VEKCompassNavigator", sizeof(VEKPLMLockCacheServices));
+  return meta_object;
+}
+
+// Until its own metaclass can be made the service describes itself as its base.
+VEKMetaClass* VEKPLMLockCacheServices::GetMetaObject() const {
+  VEKMetaClass* meta = MetaObject();
+  return meta ? meta : VEKCommand::MetaObject();
+}
+
+const IID& VEKPLMLockCacheServices::ClassId() {
+  VEKMetaClass* meta = MetaObject();
+  return meta ? meta->GetClassId() : kNoClassId;
+}
+
+const char* VEKPLMLockCacheServices::ClassName() {
+  VEKMetaClass* meta = MetaObject();
+  return meta ? meta->GetName() : kClassName;
+}
+
+const char* VEKPLMLockCacheServices::IsA() const { return ClassName(); }
+
+int VEKPLMLockCacheServices::IsAKindOf(const char* className) const {
+  if (VEKMetaClass* meta = MetaObject()) return meta->IsAKindOf(className);
+  if (className && std::strcmp(className, kClassName) == 0) return 1;
+  return VEKCommand::MetaObject()->IsAKindOf(className);
+}
+
+VEKBaseUnknown* VEKPLMLockCacheServices::CreateItself() { return nullptr; }
+
+VEKPLMLockCacheServices::VEKPLMLockCacheServices() : VEKCommand(nullptr, nullptr) {
+  VEKEventSubscriber* manager = nullptr;
+  VEKDRUNavGenericServices::GetEventManager(&manager);
+  if (manager) {
+    ::AddCallback(this, manager, VEKDRUNavLockUnlockNotification::ClassName(),
+                  static_cast<VEKSubscriberMethod>(&VEKPLMLockCacheServices::OnLockUnlockCB), nullptr);
+    manager->Release();
+  }
+  // The host makes no callback on a null layout.
+  ::AddCallback(this, VEKFrmLayout::GetCurrentLayout(), VEKFrmWindow::WINDOW_CREATED(),
+                static_cast<VEKSubscriberMethod>(&VEKPLMLockCacheServices::onNewWindow), nullptr);
+  ::AddCallback(this, VEKFrmLayout::GetCurrentLayout(), VEKFrmWindow::WINDOW_DELETED(),
+                static_cast<VEKSubscriberMethod>(&VEKPLMLockCacheServices::onNewWindow), nullptr);
+
+  if (VEKSession* session = VEKSession::GetPtrSession()) {
+    void* out = nullptr;
+    if (session->QueryInterface(VEKIRefreshEvents::ClassId(), &out) >= 0 && out) {
+      auto* refresh = static_cast<VEKIRefreshEvents*>(out);
+      ::AddCallback(this, session, refresh->GetRefreshEventName(),
+                    static_cast<VEKSubscriberMethod>(&VEKPLMLockCacheServices::OnRefreshCB), nullptr);
+      refresh->Release();
+    }
+  }
+}
+
+VEKPLMLockCacheServices::~VEKPLMLockCacheServices() {
+  VEKEventSubscriber* manager = nullptr;
+  VEKDRUNavGenericServices::GetEventManager(&manager);
+  if (manager) {
+    ::RemoveSubscriberCallbacks(this, manager);
+    manager->Release();
+  }
+  // No dangling pointer once the host has destroyed the service.
+  if (g_pLockCacheServices == this) g_pLockCacheServices = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Notifications.
+
+void VEKPLMLockCacheServices::OnLockUnlockCB(const char*, void*, VEKNotification* notification, void*, long) {
+  // After the exit clean-up no reference may be taken: nothing would give it back.
+  if (!notification || g_bLockCacheCleanedUp) return;
+  // The remembered one is held, so an equal address is the same notification
+  // delivered again, never a new one in recycled storage.
+  if (notification == g_pLastLockNotification) return;
+  RememberLockNotification(notification);
+
+  // Only the exact class: one derived from it is not a lock or unlock.
+  VEKUnicodeString actual(notification->IsA());
+  VEKUnicodeString expected(VEKDRUNavLockUnlockNotification::ClassName());
+  if (std::strcmp(actual.ConvertToChar(), expected.ConvertToChar()) != 0) return;
+  auto* lockUnlock = dynamic_cast<VEKDRUNavLockUnlockNotification*>(notification);
+  if (!lockUnlock) return;
+
+  VEKListPtrVEKIPLMComponent components;
+  if (lockUnlock->ListObjects(components) < 0 || components.Size() == 0) return;
+  const VEKUnicodeString status(lockUnlock->GetOperation() ? "true" : "false");
+  const VEKUnicodeString user = lockUnlock->getLockUserId();
+  VEKListValVEKUnicodeString users;
+  VEKListValVEKUnicodeString statuses;
+  for (int i = 1; i <= components.Size(); ++i) {
+    users.Append(user);
+    statuses.Append(status);
+  }
+  setOrResetValues(components, users, statuses, 1);
+}
+
+void VEKPLMLockCacheServices::OnRefreshCB(const char*, void*, VEKNotification* notification, void*, long) {
+  if (!notification || !notification->IsAKindOf(VEKNotifWithObjects::ClassName())) return;
+  auto* withObjects = dynamic_cast<VEKNotifWithObjects*>(notification);
+  if (!withObjects) return;
+  VEKListValVEKBaseUnknown_var objects;
+  withObjects->getListObjects(objects);
+  if (objects.Size() < 1) return;
+
+  VEKListPtrVEKIPLMComponent components;
+  VEKListValVEKUnicodeString users;
+  VEKListValVEKUnicodeString statuses;
+  for (int i = 1; i <= objects.Size(); ++i) {
+    VEKBaseUnknown_var object = objects[i];
+    if (!object) continue;
+    void* out = nullptr;
+    if (object->QueryInterface(IID_VEKIPLMComponent, &out) < 0 || !out) continue;
+    components.Append(static_cast<VEKIPLMComponent*>(out));
+    users.Append(VEKUnicodeString());
+    statuses.Append(VEKUnicodeString());
+  }
+  setOrResetValues(components, users, statuses, 0);
+  for (int i = 1; i <= components.Size(); ++i)
+    if (components[i]) components[i]->Release();
+}
+
+void VEKPLMLockCacheServices::onNewWindow(const char*, void*, VEKNotification*, void*, long) {
+  // Without a table there is nothing to purge.
+  if (!g_pLockCacheTable) return;
+  if (VEKApplication* application = VEKApplication::MainApplication())
+    application->Subscribe(1, this, nullptr, &VEKPLMLockCacheServices::onTransactionCB);
+}
+
+void VEKPLMLockCacheServices::onTransactionCB(VEKCommand* command, int, VEKCommand*) {
+  if (auto* service = dynamic_cast<VEKPLMLockCacheServices*>(command)) service->onTransactionEnd();
+}
+
+void VEKPLMLockCacheServices::onTransactionEnd() {
+  // One subscription serves one transaction end.
+  if (VEKApplication* application = VEKApplication::MainApplication()) application->RemoveSubscribe(1, this);
+  if (!g_pLockCacheTable) return;
+  VEKIPLMSpace* space = nullptr;
+  if (VEKPLMSpaceServices::GetResolutionSpace(space, 0, VEKPLMSpaceServices::Vek3DSpace) < 0) {
+    if (space) space->Release();
+    return;
+  }
+  if (!space) return;
+
+  // The host table's cursor survives removing the element it just returned.
+  VEKHashTable& table = g_pLockCacheTable->hashTable;
+  int first = 1;
+  int second = 0;
+  while (auto* record = static_cast<LockCacheEntry*>(table.Next(first, second))) {
+    void* found = nullptr;
+    if (record->identificator) space->Resolve(record->identificator, CLSID_VEKBaseUnknown, &found);
+    if (found) {
+      static_cast<VEKBaseUnknown*>(found)->Release();
+      continue;
+    }
+    table.Remove(record);
+    FreeRecord(record);
+  }
+  space->Release();
+}
