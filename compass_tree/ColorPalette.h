@@ -1,0 +1,21 @@
+// The 54 reference colours of the compass colouring and the search for the
+// one nearest to a colour.
+#pragma once
+
+#include "VEKCollections.h"
+#include "VEKStrings.h"
+
+// ColorIconEntry* by position (1-based): empty, or the 54 reference colours in
+// their fixed order (ties of the search go to the lower position). A position
+// whose entry could not be allocated holds null. Owns its entries.
+extern VEKRawCollPV ColorPalette;
+
+// Appends the 54 reference colours; the caller calls it on an empty palette.
+void BuildColorPalette();
+
+// Destroys every entry and empties the palette; the next colouring rebuilds it.
+void ReleaseColorPalette();
+
+// The icon name of the palette colour nearest to (r, g, b) into name: 0, or
+// E_FAIL (name untouched) when the palette holds no entry.
+HRESULT GetNearestPaletteIconName(int r, int g, int b, VEKUnicodeString& name);

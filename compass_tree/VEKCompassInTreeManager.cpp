@@ -1,0 +1,192 @@
+#include "VEKCompassInTreeManager.h"
+
+#include "ColorIconEntry.h"
+#include "ColorPalette.h"
+#include "ColoredObjectEntry.h"
+#include "VEKAuthoringCompassTreeUpdateAdapter.h"
+#include "VEKIGraphContainerAccess.h"
+#include "WindowColoringRecord.h"
+
+// g_WindowRegistry is defined with the module's other load-time state, in
+// the order its initialisation needs (VEKCompassNavigatorModule.cpp).
+VEKCompassInTreeManager* g_pCompassInTreeManager = nullptr;
+int g_iRegisteredWindowCount = 0;
+int g_iActivationCount = 0;
+
+namespace {
+
+WindowColoringRecord* RecordAt(int position) { return static_cast<WindowColoringRecord*>(g_WindowRegistry[position]); }
+
+// The containers the window hands out now; they stay as they were when the
+// window does not answer VEKIGraphContainerAccess.
+void TakeContainers(WindowColoringRecord& record) {
+  void* out = nullptr;
+  if (record.window->QueryInterface(IID_VEKIGraphContainerAccess, &out) < 0 || !out) return;
+  auto* access = static_cast<VEKIGraphContainerAccess*>(out);
+  VEKListValVEKBaseUnknown_var containers;
+  access->GetContainers(containers);
+  record.containers = containers;
+  access->Release();
+}
+
+// One entry a listed object, at its position. Null pointers get none, and so
+// does an object whose entry cannot be allocated or that the table refuses
+// (an object listed again keeps its first position).
+void FillObjectIndex(VEKHashTable& index, const VEKListPtrVEKBaseUnknown& objects) {
+  for (int i = 1; i <= objects.Size(); ++i) {
+    if (!objects[i]) continue;
+    VEKBaseUnknown_var object(objects[i]);
+    auto* entry = new ColoredObjectEntry();
+    if (!entry) continue;
+    entry->position = i;
+    entry->object = object;
+    if (!index.Insert(entry)) delete entry;
+  }
+}
+
+void EmptyValueArrays(WindowColoringRecord& record) {
+  record.red.RemoveAll(VEKCollec::ReleaseAllocation);
+  record.green.RemoveAll(VEKCollec::ReleaseAllocation);
+  record.blue.RemoveAll(VEKCollec::ReleaseAllocation);
+  record.transparency.RemoveAll(VEKCollec::ReleaseAllocation);
+}
+
+}  // namespace
+
+VEKCompassInTreeManager::VEKCompassInTreeManager() { g_bIsOneQuadrantActivated = 0; }
+
+VEKCompassInTreeManager::~VEKCompassInTreeManager() = default;
+
+void VEKCompassInTreeManager::AddWindowRecord(VEKFrmWindow* window) {
+  auto* record = new WindowColoringRecord();
+  if (!record) return;
+  record->window = window;
+  g_WindowRegistry.Append(record);
+}
+
+int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
+  for (int i = 1; i <= g_WindowRegistry.Size(); ++i) {
+    const WindowColoringRecord* record = RecordAt(i);
+    if (record && record->window == window) return i;
+  }
+  return -1;
+}
+
+// A handle that designates no navigation container matches nothing, and a
+// listed component that is not one is passed over: two null handles would
+// otherwise compare equal and put the node in the wrong window.
+int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
+  VEKBaseUnknown* wanted = container.GetPointer();
+  if (!wanted) return -1;
+  for (int i = 1; i <= g_WindowRegistry.Size(); ++i) {
+    WindowColoringRecord* record = RecordAt(i);
+    if (!record) continue;
+    for (int j = 1; j <= record->containers.Size(); ++j) {
+      VEKINavigContainer_var held(record->containers[j]);
+      if (held && held == wanted) return i;
+    }
+  }
+  return -1;
+}
+
+void VEKCompassInTreeManager::RemoveWindowRecord(VEKFrmWindow* window) {
+  ResetWindowColors(window, false);
+  int position = FindRecordByWindow(window);
+  if (position != -1) {
+    delete RecordAt(position);
+    g_WindowRegistry.RemovePosition(position);
+  }
+  if (g_WindowRegistry.Size() == 0) ReleaseColorPalette();
+}
+
+// The new index is made before anything changes: when it cannot be had the
+// setting fails as a whole and the record keeps what it held.
+void VEKCompassInTreeManager::SetWindowColors(const void* window, const VEKListPtrVEKBaseUnknown* objects,
+                                              const VEKRawCollint& red, const VEKRawCollint& green,
+                                              const VEKRawCollint& blue, const VEKRawCollint& transparency) {
+  if (!objects || objects->Size() == 0) return;
+  if (ColorPalette.Size() == 0) BuildColorPalette();
+  if (!window) return;
+  int position = FindRecordByWindow(window);
+  if (position == -1) return;
+  WindowColoringRecord& record = *RecordAt(position);
+  auto* index = VEKModuleMemory::New<VEKHashTable>(HashColoredObject, CompareColoredObjects, objects->Size());
+  if (!index) return;
+
+  ++g_iActivationCount;
+  g_bIsOneQuadrantActivated = 1;
+  TakeContainers(record);
+  record.isActive = true;
+  record.red = red;
+  record.green = green;
+  record.blue = blue;
+  record.transparency = transparency;
+  record.ClearObjectIndex();
+  record.objectIndex = index;
+  FillObjectIndex(*index, *objects);
+  record.RedrawColoredObjects();
+}
+
+void VEKCompassInTreeManager::ResetWindowColors(const void* window, bool redraw) {
+  int position = FindRecordByWindow(window);
+  if (position == -1) return;
+  WindowColoringRecord& record = *RecordAt(position);
+  if (!record.isActive) return;
+
+  if (--g_iActivationCount <= 0) g_bIsOneQuadrantActivated = 0;
+  record.isActive = false;
+  EmptyValueArrays(record);
+  if (redraw) record.RedrawColoredObjects();  // walks the index: before it goes
+  record.ClearObjectIndex();
+  record.ClearIconNameCache();
+}
+
+namespace {
+
+// The index entry of the first candidate that is coloured; null handles are
+// passed over. The list's size is read again after each candidate.
+ColoredObjectEntry* FirstColoredCandidate(const WindowColoringRecord& record,
+                                          VEKListValVEKBaseUnknown_var& objects) {
+  for (int i = 1; i <= objects.Size(); ++i) {
+    VEKBaseUnknown_var candidate = objects[i];
+    if (!candidate) continue;
+    if (ColoredObjectEntry* entry = record.FindColoredObject(candidate)) return entry;
+  }
+  return nullptr;
+}
+
+// Every array is read at the position, so each must reach it.
+bool ColorsReach(const WindowColoringRecord& record, int position) {
+  return position >= 1 && record.red.Size() >= position && record.green.Size() >= position &&
+         record.blue.Size() >= position;
+}
+
+}  // namespace
+
+HRESULT VEKCompassInTreeManager::ComputeNodeColorIconName(VEKIGraphNode* node, VEKListValVEKBaseUnknown_var& objects,
+                                                          VEKUnicodeString& iconName) {
+  if (!node || objects.Size() == 0) return S_OK;
+  VEKBaseUnknown_var container = VEKBaseUnknown_var::Adopt(node->GetNodeContainer());
+  if (!container) return S_OK;
+  int position = FindRecordByContainer(VEKINavigContainer_var(container));
+  if (position == -1) return S_OK;
+  WindowColoringRecord* record = RecordAt(position);
+  if (!record || !record->isActive) return S_OK;
+  // With an array empty every outcome below is a failure.
+  if (record->red.Size() == 0 || record->green.Size() == 0 || record->blue.Size() == 0) return E_FAIL;
+
+  const ColoredObjectEntry* entry = FirstColoredCandidate(*record, objects);
+  if (!entry) return S_OK;
+  if (!ColorsReach(*record, entry->position)) return E_FAIL;
+  const int r = record->red[entry->position];
+  const int g = record->green[entry->position];
+  const int b = record->blue[entry->position];
+
+  if (record->FindCachedIconName(r, g, b, iconName) == S_OK) return S_OK;
+  HRESULT hr = GetNearestPaletteIconName(r, g, b, iconName);
+  if (VEKFailed(hr)) return hr;
+  // A cache entry that cannot be allocated leaves an empty position: the name
+  // is used all the same and searched for again next time.
+  record->iconNameCache.Append(new ColorIconEntry(r, g, b, iconName));
+  return S_OK;
+}

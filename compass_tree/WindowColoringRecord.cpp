@@ -1,0 +1,60 @@
+#include "WindowColoringRecord.h"
+
+#include "ColorIconEntry.h"
+#include "ColoredObjectEntry.h"
+#include "VEKNavigationTree.h"
+
+void WindowColoringRecord::ClearObjectIndex() {
+  if (!objectIndex) return;
+  void* element = objectIndex->Next(nullptr);
+  while (element) {
+    void* following = objectIndex->Next(element);
+    objectIndex->Remove(element);
+    delete static_cast<ColoredObjectEntry*>(element);
+    element = following;
+  }
+  objectIndex->RemoveAll();
+  VEKModuleMemory::Delete(objectIndex);
+  objectIndex = nullptr;
+}
+
+void WindowColoringRecord::RedrawColoredObjects() {
+  if (!objectIndex) return;
+  void* element = objectIndex->Next(nullptr);
+  while (element) {
+    VEKIRedrawEvent_var redraw(static_cast<ColoredObjectEntry*>(element)->object);
+    if (redraw) redraw->Redraw();
+    element = objectIndex->Next(element);
+  }
+}
+
+HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const {
+  const int size = iconNameCache.Size();
+  if (size < 1) return E_FAIL;
+  for (int i = 1; i <= size; ++i) {
+    const auto* entry = static_cast<const ColorIconEntry*>(iconNameCache[i]);
+    if (entry && entry->r == r && entry->g == g && entry->b == b) {
+      iconName = entry->iconName;
+      return S_OK;
+    }
+  }
+  return E_FAIL;
+}
+
+// KeyLocate finds an entry by the truncated key alone, which two objects can
+// share on a 64-bit target; when the entry found is another object's, the
+// table is searched again with the full identity.
+ColoredObjectEntry* WindowColoringRecord::FindColoredObject(const VEKBaseUnknown_var& candidate) const {
+  if (!objectIndex || !candidate) return nullptr;
+  VEKBaseUnknown* implementation = candidate->GetImpl(0);
+  auto* found = static_cast<ColoredObjectEntry*>(objectIndex->KeyLocate(ColoredObjectKey(implementation)));
+  if (!found || found->object->GetImpl(0) == implementation) return found;
+  ColoredObjectEntry probe;
+  probe.object = candidate;
+  return static_cast<ColoredObjectEntry*>(objectIndex->Locate(&probe));
+}
+
+void WindowColoringRecord::ClearIconNameCache() {
+  for (int i = 1; i <= iconNameCache.Size(); ++i) delete static_cast<ColorIconEntry*>(iconNameCache[i]);
+  iconNameCache.RemoveAll(VEKCollec::ReleaseAllocation);
+}

@@ -1,0 +1,42 @@
+// What the module keeps for one registered window: the containers of its
+// tree, and the quadrant colouring applied to it.
+//
+// Plain: isActive false, value arrays and cache empty, objectIndex null.
+// Coloured: isActive true, objectIndex non-null.
+#pragma once
+
+#include "VEKApplicationFrame.h"
+#include "VEKCollections.h"
+#include "VEKModuleMemory.h"
+#include "VEKObjectModel.h"
+#include "VEKStrings.h"
+
+struct ColoredObjectEntry;
+
+struct WindowColoringRecord {
+  VEK_MODULE_HEAP
+
+  // Walks the object index, removing and destroying each entry, then destroys
+  // the table. Nothing happens while there is no index.
+  void ClearObjectIndex();
+  // Asks every indexed object that answers VEKIRedrawEvent to redraw.
+  void RedrawColoredObjects();
+  // The icon name cached for the exact colour: 0, or E_FAIL on a miss
+  // (iconName untouched).
+  HRESULT FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const;
+  // The index entry of the object whose implementation is candidate's, or
+  // null. Exact even when two objects share a truncated key.
+  ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const;
+  // Destroys the cache entries and empties the cache.
+  void ClearIconNameCache();
+
+  VEKFrmWindow* window = nullptr;
+  VEKListValVEKBaseUnknown_var containers;
+  bool isActive = false;
+  VEKHashTable* objectIndex = nullptr;  // owns its ColoredObjectEntry elements
+  VEKRawCollint red;
+  VEKRawCollint green;
+  VEKRawCollint blue;
+  VEKRawCollint transparency;  // stored and emptied with the others, never read
+  VEKRawCollPV iconNameCache;  // ColorIconEntry*, owned; null for a failed allocation
+};
