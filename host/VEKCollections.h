@@ -28,8 +28,14 @@ public:
   void Append(const T& value) { items_.push_back(value); }
   void RemovePosition(int position) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(Index(position))); }
   void RemoveAll(VEKCollec::MemoryHandling handling = VEKCollec::ReleaseAllocation) {
-    items_.clear();
-    if (handling == VEKCollec::ReleaseAllocation) items_.shrink_to_fit();
+    // Swapping with an empty vector frees the storage; shrink_to_fit would
+    // instantiate std::ranges::iter_move in every module using the list, a
+    // GNU-unique symbol that such a module then exports despite hidden
+    // visibility.
+    if (handling == VEKCollec::ReleaseAllocation)
+      std::vector<T>().swap(items_);
+    else
+      items_.clear();
   }
   // 1-based position of the first equal value, or -1.
   int Locate(const T& value) const {
