@@ -113,6 +113,9 @@ class VEK_HOST_API VEKObject : public VEKBaseUnknown {
 public:
   VEKObject(const char* lateType, const char* unused);
   ~VEKObject() override;
+  // It owns its copy of the late type: a copy would free it twice.
+  VEKObject(const VEKObject&) = delete;
+  VEKObject& operator=(const VEKObject&) = delete;
   VEKMetaClass* GetMetaObject() const override;
   static VEKMetaClass* MetaObject();
 

@@ -1,0 +1,147 @@
+// Reference counting, handles, typed queries and dictionary extensions.
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "HostTestFixture.h"
+#include "VEKApplicationFrame.h"
+#include "VEKCompassServices.h"
+#include "VEKObjectModel.h"
+
+namespace {
+
+using Rendering_var = VEKTypedVar<VEKIPLMCompassOpennessQuadrantRendering>;
+using Behavior_var = VEKTypedVar<VEKIPLMCompassBehaviorMngt>;
+
+const char* const kLateType = "HostObjectModelTest_Late";
+
+// Tells when it is destroyed.
+class Tracked : public VEKBaseUnknown {
+public:
+  explicit Tracked(bool* destroyed) : destroyed_(destroyed) {}
+  ~Tracked() override { *destroyed_ = true; }
+
+private:
+  bool* destroyed_;
+};
+
+using ObjectModel = HostTest;
+
+TEST_F(ObjectModel, NewObjectHoldsOneReferenceAndTheLastReleaseDeletesIt) {
+  bool destroyed = false;
+  Tracked* object = new Tracked(&destroyed);
+  EXPECT_EQ(object->RefCount(), 1u);
+  EXPECT_EQ(Live(), 1);
+  EXPECT_EQ(object->AddRef(), 2u);
+  EXPECT_EQ(object->Release(), 1u);
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(object->Release(), 0u);
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(Live(), 0);
+}
+
+TEST_F(ObjectModel, ComponentThatCannotBeAllocatedIsNullAndNotConstructed) {
+  bool destroyed = false;
+  VEKHostTesting::FailComponentAllocation(1);
+  Tracked* object = new Tracked(&destroyed);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(Live(), 0);
+  object = new Tracked(&destroyed);  // one failure only
+  ASSERT_NE(object, nullptr);
+  object->Release();
+}
+
+TEST_F(ObjectModel, HandlesCountTheirReferences) {
+  VEKBaseUnknown* object = new VEKBaseUnknown;
+  {
+    VEKBaseUnknown_var built(object);  // adds one
+    EXPECT_EQ(object->RefCount(), 2u);
+    VEKBaseUnknown_var copy(built);
+    EXPECT_EQ(object->RefCount(), 3u);
+    VEKBaseUnknown_var moved(std::move(copy));
+    EXPECT_EQ(object->RefCount(), 3u);
+    EXPECT_TRUE(!copy);
+    moved = moved;  // self-assignment keeps the reference
+    EXPECT_EQ(object->RefCount(), 3u);
+    moved = nullptr;
+    EXPECT_EQ(object->RefCount(), 2u);
+  }
+  EXPECT_EQ(object->RefCount(), 1u);
+  VEKBaseUnknown_var adopted = VEKBaseUnknown_var::Adopt(object);  // takes ours over
+  EXPECT_EQ(object->RefCount(), 1u);
+  EXPECT_TRUE(adopted == object);
+  VEKBaseUnknown* detached = adopted.Detach();
+  EXPECT_TRUE(!adopted);
+  EXPECT_EQ(detached->Release(), 0u);
+  EXPECT_EQ(Live(), 0);
+}
+
+TEST_F(ObjectModel, NullHandleTestsFalseAndItsUseRaisesTheNullHandleError) {
+  VEKBaseUnknown_var none;
+  VEKBaseUnknown_var fromNull(static_cast<VEKBaseUnknown*>(nullptr));
+  EXPECT_NE(!none, 0);
+  EXPECT_FALSE(static_cast<bool>(fromNull));
+  EXPECT_TRUE(none == nullptr);
+  EXPECT_THROW(none->AddRef(), VEKNullVarError);
+  Behavior_var typed;
+  EXPECT_THROW(typed->UpdateBehavior(0), VEKNullVarError);
+  EXPECT_THROW(ThrowErrorNullVar(), VEKNullVarError);
+}
+
+TEST_F(ObjectModel, TypedHandleHoldsTheQueriedInterfaceOrIsNull) {
+  VEKFrmWindow* window = new VEKFrmWindow;
+  {
+    Behavior_var behavior(window);
+    ASSERT_TRUE(static_cast<bool>(behavior));
+    EXPECT_TRUE(behavior == window);  // a tear-off shares the window's identity
+    EXPECT_EQ(Live(), 2);
+    Rendering_var rendering(window);  // a window does not render quadrants
+    EXPECT_TRUE(!rendering);
+    window->RefuseInterface(IID_VEKIPLMCompassBehaviorMngt);
+    EXPECT_TRUE(!Behavior_var(window));
+  }
+  EXPECT_EQ(Live(), 1);
+  window->Release();
+}
+
+TEST_F(ObjectModel, ExtensionAnswersForItsLateTypeAndHoldsTheObjectItExtends) {
+  VEKDictionary::AddExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering, VEKQuadrantRenderingImpl::Make);
+  VEKObject* object = new VEKObject(kLateType, nullptr);
+  void* out = nullptr;
+  ASSERT_GE(object->QueryInterface(IID_VEKIPLMCompassOpennessQuadrantRendering, &out), 0);
+  auto* extension = static_cast<VEKBaseUnknown*>(out);
+  EXPECT_EQ(extension->GetImpl(0), object);
+  EXPECT_TRUE(VEKSameIdentity(extension, object));
+  EXPECT_EQ(object->RefCount(), 2u);  // the extension's reference
+  object->Release();
+  EXPECT_EQ(Live(), 2);  // still extended
+  EXPECT_EQ(extension->Release(), 0u);
+  EXPECT_EQ(Live(), 0);
+
+  VEKObject other("HostObjectModelTest_Other", nullptr);
+  EXPECT_TRUE(!Rendering_var(&other));
+  VEKDictionary::RemoveExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering);
+}
+
+TEST_F(ObjectModel, ExtensionThatCannotBeMadeFailsTheQuery) {
+  VEKDictionary::AddExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering, [] {
+    return static_cast<VEKBaseUnknown*>(nullptr);
+  });
+  VEKObject object(kLateType, nullptr);
+  void* out = &object;
+  EXPECT_LT(object.QueryInterface(IID_VEKIPLMCompassOpennessQuadrantRendering, &out), 0);
+  EXPECT_EQ(out, nullptr);
+  VEKDictionary::RemoveExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering);
+}
+
+TEST_F(ObjectModel, LateTypeIsCopiedWhenTheObjectIsMade) {
+  char name[] = "HostObjectModelTest_Copied";
+  VEKObject object(name, nullptr);
+  name[0] = 'X';
+  EXPECT_STREQ(object.GetLateType(), "HostObjectModelTest_Copied");
+  // It owns that copy: copying the object would free it twice.
+  static_assert(!std::is_copy_constructible_v<VEKObject>);
+  static_assert(!std::is_copy_assignable_v<VEKObject>);
+}
+
+}  // namespace
