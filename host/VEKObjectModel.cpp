@@ -98,7 +98,9 @@ VEKBaseUnknown::~VEKBaseUnknown() {
 HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (iid == IID_VEKBaseUnknown || GetMetaObject()->Describes(iid)) {
+  // A metaclass that could not be made (out of memory) describes nothing.
+  VEKMetaClass* meta = GetMetaObject();
+  if (iid == IID_VEKBaseUnknown || (meta && meta->Describes(iid))) {
     AddRef();
     *out = this;
     return S_OK;
@@ -147,8 +149,14 @@ VEKBaseUnknown* VEKBaseUnknown::QueryInterface(const char* interfaceName) {
 }
 
 VEKMetaClass* VEKBaseUnknown::GetMetaObject() const { return MetaObject(); }
-const char* VEKBaseUnknown::IsA() const { return GetMetaObject()->GetName(); }
-int VEKBaseUnknown::IsAKindOf(const char* className) const { return GetMetaObject()->IsAKindOf(className); }
+const char* VEKBaseUnknown::IsA() const {
+  VEKMetaClass* meta = GetMetaObject();
+  return meta ? meta->GetName() : "";
+}
+int VEKBaseUnknown::IsAKindOf(const char* className) const {
+  VEKMetaClass* meta = GetMetaObject();
+  return meta ? meta->IsAKindOf(className) : 0;
+}
 VEKBaseUnknown* VEKBaseUnknown::GetImpl(int) const {
   return impl_ ? impl_ : const_cast<VEKBaseUnknown*>(this);
 }
@@ -164,12 +172,12 @@ int VEKBaseUnknown::IsEqual(VEKBaseUnknown* other) const { return VEKSameIdentit
 void VEKBaseUnknown::ChangeComponentState(int, int, int) {}
 
 VEKMetaClass* VEKBaseUnknown::MetaObject() {
-  static VEKMetaClass* meta =
-      new VEKMetaClass(&IID_VEKBaseUnknown, "VEKBaseUnknown", nullptr, nullptr, VEKTypeOfClass_Interface);
+  static VEKMetaClass* meta = nullptr;  // made again if its allocation failed
+  if (!meta) meta = new VEKMetaClass(&IID_VEKBaseUnknown, "VEKBaseUnknown", nullptr, nullptr, VEKTypeOfClass_Interface);
   return meta;
 }
-const IID& VEKBaseUnknown::ClassId() { return MetaObject()->GetClassId(); }
-const char* VEKBaseUnknown::ClassName() { return MetaObject()->GetName(); }
+const IID& VEKBaseUnknown::ClassId() { return IID_VEKBaseUnknown; }
+const char* VEKBaseUnknown::ClassName() { return "VEKBaseUnknown"; }
 
 void* VEKBaseUnknown::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
 void VEKBaseUnknown::operator delete(void* block) noexcept { VEKHostState::FreeComponent(block); }
@@ -187,9 +195,10 @@ VEKObject::VEKObject(const char* lateType, const char*) : ownedLateType_(CopyTex
 }
 VEKObject::~VEKObject() { std::free(ownedLateType_); }
 VEKMetaClass* VEKObject::MetaObject() {
-  static VEKMetaClass* meta = fct_RetrieveMetaObject("VEKObject", VEKTypeOfClass_Implementation,
-                                                     VEKBaseUnknown::MetaObject(), "VEKNull", "VEKHost",
-                                                     sizeof(VEKObject));
+  static VEKMetaClass* meta = nullptr;  // made again if its allocation failed
+  if (!meta)
+    meta = fct_RetrieveMetaObject("VEKObject", VEKTypeOfClass_Implementation, VEKBaseUnknown::MetaObject(), "VEKNull",
+                                  "VEKHost", sizeof(VEKObject));
   return meta;
 }
 VEKMetaClass* VEKObject::GetMetaObject() const { return MetaObject(); }

@@ -298,22 +298,24 @@ public:                                                 \
 // Defines them for an interface with identifier iid deriving from Base.
 #define VEK_DEFINE_INTERFACE_METACLASS(Class, Base, iid)                                       \
   VEKMetaClass* Class::MetaObject() {                                                          \
-    static VEKMetaClass* meta =                                                                \
-        new VEKMetaClass(&(iid), #Class, Base::MetaObject(), nullptr, VEKTypeOfClass_Interface); \
+    static VEKMetaClass* meta = nullptr; /* made again if its allocation failed */           \
+    if (!meta) meta = new VEKMetaClass(&(iid), #Class, Base::MetaObject(), nullptr,            \
+                                       VEKTypeOfClass_Interface);                              \
     return meta;                                                                               \
   }                                                                                            \
-  const IID& Class::ClassId() { return MetaObject()->GetClassId(); }                           \
-  const char* Class::ClassName() { return MetaObject()->GetName(); }                           \
+  const IID& Class::ClassId() { return iid; }                                                  \
+  const char* Class::ClassName() { return #Class; }                                            \
   VEKMetaClass* Class::GetMetaObject() const { return MetaObject(); }
 
 // Defines them for an implementation class deriving from Base.
 #define VEK_DEFINE_CLASS_METACLASS(Class, Base, framework)                                      \
   VEKMetaClass* Class::MetaObject() {                                                           \
-    static VEKMetaClass* meta = fct_RetrieveMetaObject(#Class, VEKTypeOfClass_Implementation,   \
-                                                       Base::MetaObject(), "VEKNull", framework, \
-                                                       sizeof(Class));                          \
+    static VEKMetaClass* meta = nullptr; /* made again if its allocation failed */            \
+    if (!meta)                                                                                  \
+      meta = fct_RetrieveMetaObject(#Class, VEKTypeOfClass_Implementation, Base::MetaObject(),  \
+                                    "VEKNull", framework, sizeof(Class));                       \
     return meta;                                                                                \
   }                                                                                             \
   const IID& Class::ClassId() { return MetaObject()->GetClassId(); }                            \
-  const char* Class::ClassName() { return MetaObject()->GetName(); }                            \
+  const char* Class::ClassName() { return #Class; }                                             \
   VEKMetaClass* Class::GetMetaObject() const { return MetaObject(); }

@@ -8,6 +8,18 @@
 #include "VEKCompassServices.h"
 #include "VEKObjectModel.h"
 
+// Classes whose metaclasses no other test makes, so that their first demand
+// is made here.
+const IID IID_HostTestLateMeta = {0x7A11E000, 0x0001, 0x0001, {0, 0, 0, 0, 0, 0, 0, 1}};
+class HostTestLateMetaInterface : public VEKBaseUnknown {
+  VEK_DECLARE_METACLASS(HostTestLateMetaInterface)
+};
+VEK_DEFINE_INTERFACE_METACLASS(HostTestLateMetaInterface, VEKBaseUnknown, IID_HostTestLateMeta)
+class HostTestLateMetaClass : public HostTestLateMetaInterface {
+  VEK_DECLARE_METACLASS(HostTestLateMetaClass)
+};
+VEK_DEFINE_CLASS_METACLASS(HostTestLateMetaClass, HostTestLateMetaInterface, "Tests")
+
 namespace {
 
 using Rendering_var = VEKTypedVar<VEKIPLMCompassOpennessQuadrantRendering>;
@@ -26,6 +38,31 @@ private:
 };
 
 using ObjectModel = HostTest;
+
+// A metaclass is made on first demand through the component allocator; when
+// that allocation fails, the class must not be left without one for good.
+TEST_F(ObjectModel, MetaclassThatCouldNotBeMadeIsMadeOnTheNextDemand) {
+  VEKHostTesting::FailComponentAllocation(1);
+  HostTestLateMetaClass* object = new HostTestLateMetaClass;  // its own allocation fails
+  EXPECT_EQ(object, nullptr);
+  VEKHostTesting::FailComponentAllocation(1);
+  EXPECT_EQ(HostTestLateMetaInterface::MetaObject(), nullptr);
+  ASSERT_NE(HostTestLateMetaInterface::MetaObject(), nullptr);
+  EXPECT_EQ(HostTestLateMetaInterface::ClassId(), IID_HostTestLateMeta);
+
+  object = new HostTestLateMetaClass;
+  ASSERT_NE(object, nullptr);
+  // The one demand that finds no metaclass answers "no" instead of crashing.
+  VEKHostTesting::FailComponentAllocation(1);
+  void* out = nullptr;
+  EXPECT_LT(object->QueryInterface(IID_HostTestLateMeta, &out), 0);
+  EXPECT_EQ(out, nullptr);
+  ASSERT_GE(object->QueryInterface(IID_HostTestLateMeta, &out), 0);
+  EXPECT_STREQ(object->IsA(), "HostTestLateMetaClass");
+  EXPECT_NE(object->IsAKindOf("HostTestLateMetaInterface"), 0);
+  static_cast<VEKBaseUnknown*>(out)->Release();
+  object->Release();
+}
 
 TEST_F(ObjectModel, NewObjectHoldsOneReferenceAndTheLastReleaseDeletesIt) {
   bool destroyed = false;
