@@ -1,0 +1,115 @@
+#include "CompassTreeFixture.h"
+
+#include "ColoredObjectEntry.h"
+#include "ColorIconEntry.h"
+
+VEK_DEFINE_CLASS_METACLASS(TestGraphContainerAccess, VEKIGraphContainerAccess, "Tests")
+
+HRESULT TestGraphContainerAccess::GetContainers(VEKListValVEKBaseUnknown_var& containers) {
+  const auto* window = static_cast<const VEKFrmWindow*>(GetImpl(0));
+  const VEKListValVEKBaseUnknown_var& held = window->NavigContainers();
+  for (int i = 1; i <= held.Size(); ++i) containers.Append(held[i]);
+  return S_OK;
+}
+
+void CompassTreeTest::SetUp() {
+  VEKHostTesting::ResetFrame();
+  VEKCompassTreeTesting::ResetModuleState();
+  VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess,
+                              [] { return new TestGraphContainerAccess; });
+  VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
+                              [] { return new VEKAuthoringCompassTreeUpdateAdapter; });
+  VEKGraphNode::RegisterPixmapName("I_Part");
+  live_ = VEKHostTesting::LiveComponents();
+}
+
+void CompassTreeTest::TearDown() {
+  VEKModuleMemory::FailAllocation(0);
+  VEKHostTesting::FailComponentAllocation(0);
+  VEKCompassTreeTesting::ResetModuleState();
+  while (!owned_.empty()) owned_.pop_back();
+  VEKHostTesting::ResetFrame();
+  EXPECT_EQ(VEKHostTesting::LiveComponents(), live_);
+}
+
+VEKFrmWindow* CompassTreeTest::MakeWindow(const char* name) {
+  auto* window = Make<VEKFrmWindow>(name);
+  window->AddNavigContainer(Make<VEKNavigContainer>(name));
+  return window;
+}
+
+VEKNavigContainer* CompassTreeTest::ContainerOf(VEKFrmWindow* window) {
+  return static_cast<VEKNavigContainer*>(window->NavigContainers()[1].GetPointer());
+}
+
+VEKPLMComponent* CompassTreeTest::MakeComponent(const char* name, bool answersRedraw) {
+  return Make<VEKPLMComponent>(name, nullptr, answersRedraw);
+}
+
+VEKGraphNode* CompassTreeTest::MakeNode(VEKFrmWindow* window, VEKBaseUnknown* object) {
+  return Make<VEKGraphNode>(ContainerOf(window), object, "I_Part");
+}
+
+VEKIPLMCompassTreeUpdate_var CompassTreeTest::AdapterOf(VEKFrmWindow* window) {
+  void* out = nullptr;
+  if (window->QueryInterface(IID_VEKIPLMCompassTreeUpdate, &out) < 0) return {};
+  return VEKIPLMCompassTreeUpdate_var::Adopt(static_cast<VEKIPLMCompassTreeUpdate*>(out));
+}
+
+long CompassTreeTest::SetColors(VEKFrmWindow* window, std::initializer_list<VEKBaseUnknown*> objects,
+                                std::initializer_list<Rgb> colors) {
+  VEKListPtrVEKBaseUnknown list;
+  for (VEKBaseUnknown* object : objects) list.Append(object);
+  VEKRawCollint red, green, blue, transparency;
+  for (const Rgb& c : colors) {
+    red.Append(c[0]);
+    green.Append(c[1]);
+    blue.Append(c[2]);
+    transparency.Append(0);
+  }
+  return AdapterOf(window)->SetTreeRGBTForQuadrant(&list, red, green, blue, transparency);
+}
+
+long CompassTreeTest::ResetColors(VEKFrmWindow* window) { return AdapterOf(window)->ResetTreeRGBTForQuadrant(); }
+
+void CompassTreeTest::Display(VEKGraphNode* node) {
+  VEKCompassInTreeEnabler::NodeIconDisplay(node->GetNodeObject(), node, "I_Part");
+}
+
+WindowColoringRecord* CompassTreeTest::Record(int position) {
+  return static_cast<WindowColoringRecord*>(g_WindowRegistry[position]);
+}
+
+WindowColoringRecord* CompassTreeTest::RecordOf(VEKFrmWindow* window) {
+  for (int i = 1; i <= g_WindowRegistry.Size(); ++i)
+    if (Record(i) && Record(i)->window == window) return Record(i);
+  return nullptr;
+}
+
+int CompassTreeTest::IndexSize(const WindowColoringRecord& record) {
+  return record.objectIndex ? record.objectIndex->Size() : 0;
+}
+
+int CompassTreeTest::PositionIn(const WindowColoringRecord& record, VEKBaseUnknown* object) {
+  if (!record.objectIndex) return -1;
+  for (void* e = record.objectIndex->Next(nullptr); e; e = record.objectIndex->Next(e)) {
+    const auto* entry = static_cast<const ColoredObjectEntry*>(e);
+    if (entry->object == object) return entry->position;
+  }
+  return -1;
+}
+
+std::vector<int> CompassTreeTest::Values(const VEKRawCollint& list) {
+  std::vector<int> values;
+  for (int i = 1; i <= list.Size(); ++i) values.push_back(list[i]);
+  return values;
+}
+
+std::vector<std::string> CompassTreeTest::CacheNames(const WindowColoringRecord& record) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= record.iconNameCache.Size(); ++i) {
+    const auto* entry = static_cast<const ColorIconEntry*>(record.iconNameCache[i]);
+    names.push_back(entry ? entry->iconName.Str() : "");
+  }
+  return names;
+}
