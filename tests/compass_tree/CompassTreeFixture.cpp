@@ -58,16 +58,27 @@ VEKIPLMCompassTreeUpdate_var CompassTreeTest::AdapterOf(VEKFrmWindow* window) {
 
 long CompassTreeTest::SetColors(VEKFrmWindow* window, std::initializer_list<VEKBaseUnknown*> objects,
                                 std::initializer_list<Rgb> colors) {
+  std::vector<int> red, green, blue;
+  for (const Rgb& c : colors) {
+    red.push_back(c[0]);
+    green.push_back(c[1]);
+    blue.push_back(c[2]);
+  }
+  return SetValues(window, objects, red, green, blue);
+}
+
+long CompassTreeTest::SetValues(VEKFrmWindow* window, std::initializer_list<VEKBaseUnknown*> objects,
+                                const std::vector<int>& red, const std::vector<int>& green,
+                                const std::vector<int>& blue) {
   VEKListPtrVEKBaseUnknown list;
   for (VEKBaseUnknown* object : objects) list.Append(object);
-  VEKRawCollint red, green, blue, transparency;
-  for (const Rgb& c : colors) {
-    red.Append(c[0]);
-    green.Append(c[1]);
-    blue.Append(c[2]);
-    transparency.Append(0);
-  }
-  return AdapterOf(window)->SetTreeRGBTForQuadrant(&list, red, green, blue, transparency);
+  auto toList = [](const std::vector<int>& values) {
+    VEKRawCollint converted;
+    for (int v : values) converted.Append(v);
+    return converted;
+  };
+  VEKRawCollint transparency = toList(std::vector<int>(red.size(), 0));
+  return AdapterOf(window)->SetTreeRGBTForQuadrant(&list, toList(red), toList(green), toList(blue), transparency);
 }
 
 long CompassTreeTest::ResetColors(VEKFrmWindow* window) { return AdapterOf(window)->ResetTreeRGBTForQuadrant(); }

@@ -56,6 +56,9 @@ protected:
   // Colours objects with one colour each (T 0) through the window's adapter.
   static long SetColors(VEKFrmWindow* window, std::initializer_list<VEKBaseUnknown*> objects,
                         std::initializer_list<Rgb> colors);
+  // The same with arrays of any lengths.
+  static long SetValues(VEKFrmWindow* window, std::initializer_list<VEKBaseUnknown*> objects,
+                        const std::vector<int>& red, const std::vector<int>& green, const std::vector<int>& blue);
   static long ResetColors(VEKFrmWindow* window);
 
   // NodeIconDisplay of node's object, with the default icon "I_Part".

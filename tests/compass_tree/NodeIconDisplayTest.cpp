@@ -1,0 +1,284 @@
+// What a tree node shows when the host draws it: the colour icon of its first
+// coloured candidate with its default icon as secondary icon, or its default
+// icon; and the window's icon-name cache behind it.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "ColorIconEntry.h"
+#include "ColorPalette.h"
+#include "CompassTreeFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class NodeIconDisplayTest : public CompassTreeTest {
+protected:
+  void SetUp() override {
+    CompassTreeTest::SetUp();
+    a_ = MakeWindow("A");
+    b_ = MakeWindow("B");
+    p1_ = MakeComponent("p1");
+    p2_ = MakeComponent("p2");
+    p3_ = MakeComponent("p3");
+  }
+  static const Lines& ColorCalls(const char* icon) {
+    static Lines lines;
+    lines = {"ResetNodePixmaps", std::string("SetNodePixmap(") + icon + ")", "SetNodeSecondaryPixmap(I_Part,0,0,1)"};
+    return lines;
+  }
+  static Lines DefaultCalls() { return {"ResetNodePixmaps", "SetNodePixmap(I_Part)"}; }
+
+  VEKFrmWindow* a_ = nullptr;
+  VEKFrmWindow* b_ = nullptr;
+  VEKPLMComponent* p1_ = nullptr;
+  VEKPLMComponent* p2_ = nullptr;
+  VEKPLMComponent* p3_ = nullptr;
+};
+
+// Window A coloured {p1, p2} with (255, 165, 0) and (0, 0, 0); a node of A
+// drawn for candidate p1. Each row changes one thing.
+struct Scene {
+  VEKGraphNode* node = nullptr;
+  VEKListValVEKBaseUnknown_var candidates;
+};
+
+TEST_F(NodeIconDisplayTest, OutcomesOfTheColourIconSearch) {
+  const char* kOrange = "I_Color_255_165_000_000";
+  using Arrange = std::function<void(Scene&)>;
+  struct Case {
+    const char* what;
+    Arrange arrange;
+    HRESULT result;
+    const char* name;  // "untouched" when the search leaves it
+  } cases[] = {
+      {"no candidates", [&](Scene& s) { s.candidates.RemoveAll(); }, S_OK, "untouched"},
+      {"node without container", [&](Scene& s) { s.node->SetContainer(nullptr); }, S_OK, "untouched"},
+      {"container of no registered window",
+       [&](Scene& s) { s.node->SetContainer(Make<VEKNavigContainer>("elsewhere")); }, S_OK, "untouched"},
+      {"container that is no navigation container",
+       [&](Scene& s) {
+         s.node->SetContainer(p3_);
+         RecordOf(a_)->containers.Append(VEKBaseUnknown_var(p2_));
+       },
+       S_OK, "untouched"},
+      {"record of the node's window not active",
+       [&](Scene&) {
+         ResetColors(a_);
+         SetColors(b_, {p1_}, {{255, 165, 0}});
+       },
+       S_OK, "untouched"},
+      {"red empty", [&](Scene&) { SetValues(a_, {p1_}, {}, {165}, {0}); }, E_FAIL, "untouched"},
+      {"blue empty", [&](Scene&) { SetValues(a_, {p1_}, {255}, {165}, {}); }, E_FAIL, "untouched"},
+      {"no candidate indexed", [&](Scene& s) { s.candidates[1] = p3_; }, S_OK, "untouched"},
+      {"position beyond red",
+       [&](Scene& s) {
+         SetValues(a_, {p1_, p2_}, {1}, {1, 2}, {1, 2});
+         s.candidates[1] = p2_;
+       },
+       E_FAIL, "untouched"},
+      {"position beyond green",
+       [&](Scene& s) {
+         SetValues(a_, {p1_, p2_}, {1, 2}, {1}, {1, 2});
+         s.candidates[1] = p2_;
+       },
+       E_FAIL, "untouched"},
+      {"position beyond blue",
+       [&](Scene& s) {
+         SetValues(a_, {p1_, p2_}, {1, 2}, {1, 2}, {1});
+         s.candidates[1] = p2_;
+       },
+       E_FAIL, "untouched"},
+      {"palette search fails", [&](Scene&) { ReleaseColorPalette(); }, E_FAIL, "untouched"},
+      {"colour in the cache",
+       [&](Scene&) {
+         RecordOf(a_)->iconNameCache.Append(new ColorIconEntry(255, 165, 0, "I_Cached"));
+         VEKGraphNode::RegisterPixmapName("I_Cached");
+       },
+       S_OK, "I_Cached"},
+      {"palette search succeeds", [&](Scene&) {}, S_OK, kOrange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKCompassTreeTesting::ResetModuleState();
+    VEKCompassInTreeEnabler::RegisterWindow(a_);
+    VEKCompassInTreeEnabler::RegisterWindow(b_);
+    SetColors(a_, {p1_, p2_}, {{255, 165, 0}, {0, 0, 0}});
+    Scene scene;
+    scene.node = MakeNode(a_, p1_);
+    scene.candidates.Append(VEKBaseUnknown_var(p1_));
+    c.arrange(scene);
+    const int cached = RecordOf(a_)->iconNameCache.Size();
+
+    VEKUnicodeString name("untouched");
+    EXPECT_EQ(g_pCompassInTreeManager->ComputeNodeColorIconName(scene.node, scene.candidates, name), c.result);
+    EXPECT_EQ(name.Str(), c.name);
+    const bool coloured = std::string(c.name) != "untouched";
+    EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), cached + (c.name == kOrange ? 1 : 0));
+
+    g_bIsOneQuadrantActivated = 1;  // the row's own resets aside, show what the search decides
+    VEKCompassInTreeEnabler::NodeIconDisplay2(scene.candidates, scene.node, "I_Part");
+    EXPECT_EQ(scene.node->GetNodePixmap().Str(), coloured ? c.name : "I_Part");
+    EXPECT_EQ(scene.node->GetNodeSecondaryPixmap().Str(), coloured ? "I_Part" : "");
+  }
+  VEKUnicodeString name("untouched");
+  VEKListValVEKBaseUnknown_var candidates;
+  candidates.Append(VEKBaseUnknown_var(p1_));
+  EXPECT_EQ(g_pCompassInTreeManager->ComputeNodeColorIconName(nullptr, candidates, name), S_OK);
+  EXPECT_EQ(name.Str(), "untouched");
+}
+
+TEST_F(NodeIconDisplayTest, ColourPathCallsResetThenColourThenSecondaryDefault) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  SetColors(a_, {p1_}, {{0, 192, 255}});
+  VEKGraphNode* node = MakeNode(a_, p1_);
+  Display(node);
+  EXPECT_EQ(node->Calls(), ColorCalls("I_Color_000_191_255_000"));
+
+  // The secondary icon is what the host's catalogue makes of the default icon.
+  VEKGraphNode* unknown = Make<VEKGraphNode>(ContainerOf(a_), p1_, "I_Unknown");
+  VEKCompassInTreeEnabler::NodeIconDisplay(p1_, unknown, "I_Unknown");
+  EXPECT_EQ(unknown->GetNodeSecondaryPixmap().Str(), "I_PlaceHolder");
+}
+
+TEST_F(NodeIconDisplayTest, NoNodeOrNoCandidateTouchesNothing) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  SetColors(a_, {p1_}, {{0, 0, 0}});
+  VEKGraphNode* node = MakeNode(a_, p1_);
+  VEKCompassInTreeEnabler::NodeIconDisplay(nullptr, node, "I_Part");
+  EXPECT_TRUE(node->Calls().empty());
+  VEKCompassInTreeEnabler::NodeIconDisplay(p1_, nullptr, "I_Part");
+  VEKCompassInTreeEnabler::NodeIconDisplay(p1_, p2_, "I_Part");  // not a tree node
+
+  VEKListValVEKBaseUnknown_var none;
+  VEKCompassInTreeEnabler::NodeIconDisplay2(none, node, "I_Part");
+  EXPECT_EQ(node->Calls(), DefaultCalls());
+}
+
+TEST_F(NodeIconDisplayTest, DefaultIconWithoutManagerOrFlag) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  SetColors(a_, {p1_}, {{0, 0, 0}});
+  VEKGraphNode* node = MakeNode(a_, p1_);
+  g_bIsOneQuadrantActivated = 0;
+  Display(node);
+  EXPECT_EQ(node->Calls(), DefaultCalls());
+
+  g_bIsOneQuadrantActivated = 1;
+  VEKCompassInTreeEnabler::UnregisterWindow(b_);  // the count falls to 0: no manager
+  ASSERT_EQ(g_pCompassInTreeManager, nullptr);
+  node->Calls().clear();
+  Display(node);
+  EXPECT_EQ(node->Calls(), DefaultCalls());
+  EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), 0);
+}
+
+TEST_F(NodeIconDisplayTest, FirstColouredCandidateWins) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  SetColors(a_, {p1_, p2_}, {{255, 0, 0}, {0, 0, 255}});
+  VEKGraphNode* node = MakeNode(a_, p3_);
+  struct Case {
+    std::vector<VEKBaseUnknown*> candidates;
+    const char* shown;
+  } cases[] = {{{p1_, p2_}, "I_Color_255_000_000_000"},
+               {{p2_, p1_}, "I_Color_000_000_255_000"},
+               {{nullptr, p2_}, "I_Color_000_000_255_000"},
+               {{p3_, p1_}, "I_Color_255_000_000_000"}};
+  for (const Case& c : cases) {
+    VEKListValVEKBaseUnknown_var candidates;
+    for (VEKBaseUnknown* object : c.candidates) candidates.Append(VEKBaseUnknown_var(object));
+    VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, node, "I_Part");
+    EXPECT_EQ(node->GetNodePixmap().Str(), c.shown);
+  }
+}
+
+TEST_F(NodeIconDisplayTest, CacheHoldsExactColoursAndIsEmptiedByReset) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  SetColors(a_, {p1_, p2_}, {{10, 10, 10}, {12, 12, 12}});
+  VEKGraphNode* n1 = MakeNode(a_, p1_);
+  VEKGraphNode* n2 = MakeNode(a_, p2_);
+  Display(n1);
+  Display(n2);
+  Display(n1);  // found in the cache: no new entry
+  EXPECT_EQ(n1->GetNodePixmap().Str(), "I_Color_000_000_000_000");
+  EXPECT_EQ(n2->GetNodePixmap().Str(), "I_Color_000_000_000_000");
+  const WindowColoringRecord& record = *RecordOf(a_);
+  EXPECT_EQ(CacheNames(record), (Lines{"I_Color_000_000_000_000", "I_Color_000_000_000_000"}));
+  const auto* second = static_cast<const ColorIconEntry*>(record.iconNameCache[2]);
+  EXPECT_EQ((Rgb{second->r, second->g, second->b}), (Rgb{12, 12, 12}));
+
+  ResetColors(a_);
+  n1->Calls().clear();
+  Display(n1);
+  EXPECT_EQ(n1->Calls(), DefaultCalls());
+  EXPECT_EQ(record.iconNameCache.Size(), 0);
+}
+
+TEST_F(NodeIconDisplayTest, CacheEntryThatCannotBeAllocatedStillColoursTheNode) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  SetColors(a_, {p1_}, {{255, 0, 0}});
+  VEKGraphNode* node = MakeNode(a_, p1_);
+  VEKModuleMemory::FailAllocation(1);
+  Display(node);
+  EXPECT_EQ(node->Calls(), ColorCalls("I_Color_255_000_000_000"));
+  Display(node);  // searched again, and cached this time
+  EXPECT_EQ(node->GetNodePixmap().Str(), "I_Color_255_000_000_000");
+  EXPECT_EQ(CacheNames(*RecordOf(a_)), (Lines{"", "I_Color_255_000_000_000"}));
+}
+
+// Storage at chosen addresses, returned with the mapping.
+class FixedMappings {
+public:
+  static constexpr std::size_t kSize = 4096;
+  // Maps one page at base + i * 2^32 for each i; false if any is taken.
+  bool Map(std::uintptr_t base, int count) {
+    for (int i = 0; i < count; ++i) {
+      void* want = reinterpret_cast<void*>(base + (static_cast<std::uintptr_t>(i) << 32));
+      void* got = mmap(want, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+      if (got == MAP_FAILED) return false;
+      pages_.push_back(got);
+      if (got != want) return false;
+    }
+    return true;
+  }
+  void* Page(int i) const { return pages_[static_cast<std::size_t>(i)]; }
+  ~FixedMappings() {
+    for (void* page : pages_) munmap(page, kSize);
+  }
+
+private:
+  std::vector<void*> pages_;
+};
+
+// Components whose addresses agree in their low 32 bits share an index key:
+// each must still show its own colour, and one that is not coloured none.
+TEST_F(NodeIconDisplayTest, ObjectsSharingTheTruncatedKeyKeepTheirOwnColours) {
+  FixedMappings storage;
+  bool mapped = false;
+  for (std::uintptr_t base : {0x3f0000000000ull, 0x5a0000000000ull, 0x6b0000000000ull})
+    if ((mapped = storage.Map(base, 3))) break;
+  if (!mapped) GTEST_SKIP() << "no free addresses to place the components at";
+
+  VEKPLMComponent* placed[3];
+  for (int i = 0; i < 3; ++i) {
+    VEKHostTesting::PlaceNextComponentAt(storage.Page(i), FixedMappings::kSize);
+    placed[i] = new VEKPLMComponent("placed", nullptr, true);
+    ASSERT_EQ(static_cast<void*>(placed[i]), storage.Page(i));
+  }
+  {
+    VEKCompassInTreeEnabler::RegisterWindow(a_);
+    SetColors(a_, {placed[0], placed[1]}, {{255, 0, 0}, {0, 0, 255}});
+    const char* expected[3] = {"I_Color_255_000_000_000", "I_Color_000_000_255_000", "I_Part"};
+    for (int i = 0; i < 3; ++i) {
+      VEKBaseUnknown_var node = VEKBaseUnknown_var::Adopt(new VEKGraphNode(ContainerOf(a_), placed[i], "I_Part"));
+      VEKCompassInTreeEnabler::NodeIconDisplay(placed[i], node.GetPointer(), "I_Part");
+      EXPECT_EQ(static_cast<VEKGraphNode*>(node.GetPointer())->GetNodePixmap().Str(), expected[i]) << i;
+    }
+    VEKCompassInTreeEnabler::UnregisterWindow(a_);
+  }
+  for (VEKPLMComponent* component : placed) EXPECT_EQ(component->Release(), 0u);
+}
+
+}  // namespace
