@@ -1,0 +1,19 @@
+// What the launcher hands the session library once the module has passed its
+// checks. C linkage: the launcher finds the entry with dlsym.
+#pragma once
+
+extern "C" {
+
+struct VEKSandboxOptions {
+  const char* scriptPath;  // null: the built-in default scenario; "-": standard input
+  const char* htmlPath;    // null: no page
+  int color;               // nonzero: colour icons get a 24-bit swatch
+  int showDefault;         // nonzero: print the default scenario's script and stop
+};
+
+// Runs the session; the result is the process's exit status.
+typedef int (*VEKSandboxSessionMainFn)(const VEKSandboxOptions* options);
+}
+
+#define VEK_SANDBOX_SESSION_ENTRY "VEKSandboxSessionMain"
+#define VEK_SANDBOX_SESSION_LIBRARY "libVEKSandboxSession.so"

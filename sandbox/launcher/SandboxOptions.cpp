@@ -1,0 +1,89 @@
+#include "SandboxOptions.h"
+
+namespace vek_sandbox {
+
+namespace {
+// "--name=value" or "--name value"; advances i past what it used.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name, std::string& value,
+               std::string& error) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size()) {
+      error = name + " needs a value";
+      return true;
+    }
+    value = args[++i];
+    return true;
+  }
+  if (arg.rfind(name + "=", 0) == 0) {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+SandboxOptions ParseOptions(const std::vector<std::string>& args) {
+  SandboxOptions o;
+  bool scriptSeen = false;
+  for (std::size_t i = 0; i < args.size() && o.error.empty(); ++i) {
+    const std::string& arg = args[i];
+    std::string value;
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--show-default") {
+      o.showDefault = true;
+    } else if (TakeValue(args, i, "--module", o.modulePath, o.error)) {
+      if (o.error.empty() && o.modulePath.empty()) o.error = "--module needs a path";
+    } else if (TakeValue(args, i, "--html", o.htmlPath, o.error)) {
+      if (o.error.empty() && o.htmlPath.empty()) o.error = "--html needs a file name";
+    } else if (arg == "--color") {
+      o.color = ColorMode::Always;
+    } else if (TakeValue(args, i, "--color", value, o.error)) {
+      if (value == "auto") o.color = ColorMode::Auto;
+      else if (value == "always") o.color = ColorMode::Always;
+      else if (value == "never") o.color = ColorMode::Never;
+      else o.error = "--color takes auto, always or never, not '" + value + "'";
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      o.error = "unknown option '" + arg + "'";
+    } else if (scriptSeen) {
+      o.error = "only one script can be run, '" + arg + "' is one too many";
+    } else {
+      o.scriptPath = arg;
+      scriptSeen = true;
+    }
+  }
+  return o;
+}
+
+bool UseColor(ColorMode mode, bool stdoutIsTerminal, const char* noColor) {
+  if (mode == ColorMode::Always) return true;
+  if (mode == ColorMode::Never) return false;
+  return stdoutIsTerminal && !(noColor && *noColor);
+}
+
+const char* UsageText() {
+  return "Usage: vek-sandbox [OPTION]... [SCRIPT]\n"
+         "Plays a document session of the host application from SCRIPT and shows\n"
+         "what the VEKCompassNavigator module did. Without SCRIPT it plays the\n"
+         "built-in default session; SCRIPT '-' is read from standard input.\n"
+         "\n"
+         "Options:\n"
+         "  --module PATH       load this build of the module instead of the one\n"
+         "                      installed next to vek-sandbox\n"
+         "  --html FILE         also write the drawn trees and the transcript as one\n"
+         "                      self-contained HTML page\n"
+         "  --color[=WHEN]      colour swatches after colour icons: auto (default:\n"
+         "                      only on a terminal and without NO_COLOR), always, never\n"
+         "  --show-default      print the default session's script and stop\n"
+         "  -h, --help          print this help and stop\n"
+         "  --version           print the version and stop\n"
+         "\n"
+         "Exit status: 0 when the session ran, 1 when the module failed its checks,\n"
+         "2 for a bad command line or a bad script (reported as FILE:LINE: message).\n"
+         "The script language is described in the project's README.\n";
+}
+
+}  // namespace vek_sandbox

@@ -1,0 +1,29 @@
+// The command line of vek-sandbox.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vek_sandbox {
+
+enum class ColorMode { Auto, Always, Never };
+
+struct SandboxOptions {
+  std::string modulePath;  // empty: the built module next to the program
+  std::string scriptPath;  // empty: the default scenario
+  std::string htmlPath;
+  ColorMode color = ColorMode::Auto;
+  bool help = false;
+  bool version = false;
+  bool showDefault = false;
+  std::string error;  // set when the command line is bad
+};
+
+SandboxOptions ParseOptions(const std::vector<std::string>& args);
+
+// Swatches only on a terminal, and never under NO_COLOR (unless forced).
+bool UseColor(ColorMode mode, bool stdoutIsTerminal, const char* noColor);
+
+const char* UsageText();
+
+}  // namespace vek_sandbox

@@ -1,0 +1,69 @@
+#include "Transcript.h"
+
+#include <cctype>
+#include <cstdint>
+
+namespace vek_sandbox {
+
+namespace {
+constexpr const char kColorPrefix[] = "I_Color_";
+constexpr std::size_t kColorNameLength = 23;  // I_Color_RRR_GGG_BBB_000
+}  // namespace
+
+void Transcript::Echo(const std::string& text) { Line("> " + text); }
+void Transcript::Verbatim(const std::string& text) { Line(text); }
+void Transcript::Effect(const std::string& text, int depth) { Line(std::string(2 * depth, ' ') + text); }
+
+void Transcript::Line(const std::string& text) {
+  plain_ += text;
+  plain_ += '\n';
+  std::string shown = color_ ? WithSwatches(text) : text;
+  std::fputs(shown.c_str(), out_);
+  std::fputc('\n', out_);
+}
+
+std::string Transcript::WithSwatches(const std::string& text) const {
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t at = text.find(kColorPrefix, pos);
+    if (at == std::string::npos) break;
+    std::size_t end = at + kColorNameLength;
+    int r, g, b;
+    if (end > text.size() || !ColorOf(text.substr(at, kColorNameLength), r, g, b)) {
+      out += text.substr(pos, at + 1 - pos);
+      pos = at + 1;
+      continue;
+    }
+    out += text.substr(pos, end - pos);
+    out += " \x1b[48;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b) + "m  \x1b[0m";
+    pos = end;
+  }
+  return out + text.substr(pos);
+}
+
+std::string Transcript::Hex(long code) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(code)));
+  return buf;
+}
+
+bool Transcript::ColorOf(const std::string& name, int& r, int& g, int& b) {
+  if (name.size() != kColorNameLength || name.compare(0, 8, kColorPrefix) != 0 || name.compare(19, 4, "_000") != 0)
+    return false;
+  int* channels[3] = {&r, &g, &b};
+  for (int c = 0; c < 3; ++c) {
+    std::size_t at = 8 + static_cast<std::size_t>(c) * 4;
+    int v = 0;
+    for (std::size_t k = at; k < at + 3; ++k) {
+      if (!std::isdigit(static_cast<unsigned char>(name[k]))) return false;
+      v = v * 10 + (name[k] - '0');
+    }
+    if (c < 2 && name[at + 3] != '_') return false;
+    if (v > 255) return false;
+    *channels[c] = v;
+  }
+  return true;
+}
+
+}  // namespace vek_sandbox
