@@ -4,8 +4,8 @@
 #include "VEKCompassInTreeManager.h"
 #include "VEKNavigationTree.h"
 
-VEKCompassInTreeEnabler& VEKCompassInTreeEnabler::operator=(const VEKCompassInTreeEnabler&) { return *this; }
-VEKCompassInTreeEnabler& VEKCompassInTreeEnabler::operator=(VEKCompassInTreeEnabler&&) { return *this; }
+VEKCompassInTreeEnabler& VEKCompassInTreeEnabler::operator=(const VEKCompassInTreeEnabler&) = default;
+VEKCompassInTreeEnabler& VEKCompassInTreeEnabler::operator=(VEKCompassInTreeEnabler&&) noexcept { return *this; }
 
 void VEKCompassInTreeEnabler::RegisterWindow(VEKFrmWindow* window) {
   if (!g_pCompassInTreeManager) g_pCompassInTreeManager = new VEKCompassInTreeManager;

@@ -13,7 +13,7 @@ public:
   VEKCompassInTreeEnabler() = default;
   VEKCompassInTreeEnabler(const VEKCompassInTreeEnabler&) = default;
   VEKCompassInTreeEnabler& operator=(const VEKCompassInTreeEnabler& other);  // does nothing
-  VEKCompassInTreeEnabler& operator=(VEKCompassInTreeEnabler&& other);       // does nothing
+  VEKCompassInTreeEnabler& operator=(VEKCompassInTreeEnabler&& other) noexcept;  // does nothing
 
   static void RegisterWindow(VEKFrmWindow* window);
   static void UnregisterWindow(VEKFrmWindow* window);

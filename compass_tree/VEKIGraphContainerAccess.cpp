@@ -5,13 +5,12 @@ const IID IID_VEKIGraphContainerAccess = {0x03C7AB86, 0x4FEA, 0x4C94, {0xB8, 0x8
 VEKMetaClass* VEKIGraphContainerAccess::meta_object = nullptr;
 
 VEKIGraphContainerAccess::VEKIGraphContainerAccess() = default;
-VEKIGraphContainerAccess::VEKIGraphContainerAccess(const VEKIGraphContainerAccess& other) : VEKBaseUnknown(other) {}
-VEKIGraphContainerAccess::VEKIGraphContainerAccess(VEKIGraphContainerAccess&& other) : VEKBaseUnknown(other) {}
-VEKIGraphContainerAccess& VEKIGraphContainerAccess::operator=(const VEKIGraphContainerAccess& other) {
-  VEKBaseUnknown::operator=(other);
-  return *this;
-}
-VEKIGraphContainerAccess& VEKIGraphContainerAccess::operator=(VEKIGraphContainerAccess&& other) {
+VEKIGraphContainerAccess::VEKIGraphContainerAccess(const VEKIGraphContainerAccess& other) = default;
+// Moves copy: VEKBaseUnknown has no moves of its own.
+VEKIGraphContainerAccess::VEKIGraphContainerAccess(VEKIGraphContainerAccess&& other) noexcept
+    : VEKBaseUnknown(other) {}
+VEKIGraphContainerAccess& VEKIGraphContainerAccess::operator=(const VEKIGraphContainerAccess& other) = default;
+VEKIGraphContainerAccess& VEKIGraphContainerAccess::operator=(VEKIGraphContainerAccess&& other) noexcept {
   VEKBaseUnknown::operator=(other);
   return *this;
 }

@@ -14,9 +14,9 @@ class VEK_EXPORT VEKIGraphContainerAccess : public VEKBaseUnknown {
 public:
   VEKIGraphContainerAccess();
   VEKIGraphContainerAccess(const VEKIGraphContainerAccess& other);
-  VEKIGraphContainerAccess(VEKIGraphContainerAccess&& other);  // as the copy
+  VEKIGraphContainerAccess(VEKIGraphContainerAccess&& other) noexcept;  // as the copy
   VEKIGraphContainerAccess& operator=(const VEKIGraphContainerAccess& other);
-  VEKIGraphContainerAccess& operator=(VEKIGraphContainerAccess&& other);  // as the copy
+  VEKIGraphContainerAccess& operator=(VEKIGraphContainerAccess&& other) noexcept;  // as the copy
   ~VEKIGraphContainerAccess() override;
 
   // Fills containers (handed in empty) with the window's navigation
