@@ -6,7 +6,8 @@ set -euo pipefail
 lib=$1
 list=$2
 mode=${3:-check}
-actual=$(nm -D --defined-only -P "$lib" | awk '{print $1}' | LC_ALL=C sort -u)
+# AddressSanitizer adds an __odr_asan.NAME marker for every exported variable.
+actual=$(nm -D --defined-only -P "$lib" | awk '{print $1}' | grep -v '^__odr_asan\.' | LC_ALL=C sort -u)
 if [ "$mode" = "--update" ]; then
   printf '%s\n' "$actual" > "$list"
   echo "wrote $(wc -l < "$list") symbols to $list"
