@@ -39,7 +39,7 @@ int Fail(int status, const std::string& message) {
 int main(int argc, char** argv) {
   using namespace vek_sandbox;
   SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!options.error.empty()) return Fail(2, options.error + "\nTry 'vek-sandbox --help'.");
+  if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
     return 0;

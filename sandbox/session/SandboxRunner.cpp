@@ -103,6 +103,7 @@ void SandboxRunner::Run(const Command& c) {
   }
   out_.Echo(c.text);
   Dispatch(c);
+  RepaintRequested();
   // Pixmap calls made outside a display the sandbox asked for.
   for (auto& n : world_.Nodes())
     for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + n.name + ": " + call);
@@ -435,10 +436,23 @@ void SandboxRunner::Finish() {
     out_.Verbatim("! " + std::to_string(left) + " live component(s) left after the sandbox gave back all it made");
 }
 
-void SandboxRunner::OnRedraw(VEKBaseUnknown* object) {
-  out_.Effect("redraw " + world_.NameOf(object), redrawDepth_);
-  for (NodeEntry* n : world_.NodesShowing(object))
-    out_.Effect("node " + n->name + ": " + DisplayNode(*n), redrawDepth_ + 1);
+// Redraw only invalidates, as in a real host: the nodes are drawn again once
+// the module's call has returned. The module asks in the order of its object
+// index, which follows addresses; repainting in the order the components were
+// made keeps the transcript the same from run to run.
+void SandboxRunner::OnRedraw(VEKBaseUnknown* object) { redrawRequests_.push_back(object); }
+
+void SandboxRunner::RepaintRequested() {
+  if (redrawRequests_.empty()) return;
+  std::vector<const VEKBaseUnknown*> requests;
+  requests.swap(redrawRequests_);
+  for (const ComponentEntry& c : world_.Components()) {
+    long asked = std::count_if(requests.begin(), requests.end(),
+                               [&](const VEKBaseUnknown* o) { return VEKSameIdentity(o, c.component); });
+    if (asked == 0) continue;
+    out_.Effect("redraw " + c.name + (asked > 1 ? " (asked " + std::to_string(asked) + " times)" : ""));
+    for (NodeEntry* n : world_.NodesShowing(c.component)) out_.Effect("node " + n->name + ": " + DisplayNode(*n), 2);
+  }
 }
 
 std::string SandboxRunner::LockStatus(const std::string& component, bool forPage) {

@@ -51,6 +51,7 @@ private:
   void Exit();
 
   void OnRedraw(VEKBaseUnknown* object);
+  void RepaintRequested();
   std::string DisplayNode(NodeEntry& node);  // NodeIconDisplay2 with the node's object
   std::string LockStatus(const std::string& component, bool forPage);
   void ReportCompassCalls();
@@ -64,10 +65,10 @@ private:
   Transcript& out_;
   std::vector<TreeSnapshot> snapshots_;
   std::vector<std::string> lateTypes_;
+  std::vector<const VEKBaseUnknown*> redrawRequests_;
   HostCounters last_{};
   long baseline_ = 0;
   bool exited_ = false;
-  int redrawDepth_ = 1;
 };
 
 }  // namespace vek_sandbox

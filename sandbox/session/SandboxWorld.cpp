@@ -75,12 +75,6 @@ VEKPLMComponent* SandboxWorld::Component(const std::string& name) const {
   return components_[componentIndex_.at(name)].component;
 }
 
-std::string SandboxWorld::NameOf(const VEKBaseUnknown* object) const {
-  for (const auto& c : components_)
-    if (c.component && VEKSameIdentity(c.component, object)) return c.name;
-  return "?";
-}
-
 std::vector<TreeRow> SandboxWorld::TreeOf(const std::string& window) {
   std::vector<NodeEntry*> inWindow;
   for (auto& n : nodes_) {

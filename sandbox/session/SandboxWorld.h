@@ -62,11 +62,10 @@ public:
   // Null for the script's "null".
   VEKPLMComponent* Component(const std::string& name) const;
   NodeEntry& Node(const std::string& name) { return nodes_[nodeIndex_.at(name)]; }
-  // The script name of a component, by its implementation object; "?" if none.
-  std::string NameOf(const VEKBaseUnknown* object) const;
 
   std::deque<WindowEntry>& Windows() { return windows_; }
   std::deque<NodeEntry>& Nodes() { return nodes_; }
+  const std::deque<ComponentEntry>& Components() const { return components_; }
   // The nodes of a window's tree (their container shows in it), parents
   // before children, siblings in the order they were made.
   std::vector<TreeRow> TreeOf(const std::string& window);

@@ -1,0 +1,164 @@
+// The script parser on its own: what it makes of good lines, and the one
+// FILE:LINE: message it gives for bad ones.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "SandboxScript.h"
+
+namespace vek_sandbox {
+namespace {
+
+const char* const kPrelude =
+    "component a plm=P-1\n"
+    "component b redraw=no resolvable=no\n"
+    "open W\n"
+    "container c in=W\n"
+    "node n in=c object=a icon=I_Part\n";
+
+std::vector<Command> Parse(const std::string& body) {
+  ParseResult r = ParseScript(std::string(kPrelude) + body, "t.vek");
+  EXPECT_FALSE(r.error) << r.error->ToString();
+  return r.commands;
+}
+
+TEST(SandboxScript, DeclarationsCarryTheirKeys) {
+  auto cs = Parse("node m in=none object=none icon=I_X parent=n\nopen V refuse=access,customization\n");
+  EXPECT_EQ(cs[0].plm, "P-1");
+  EXPECT_TRUE(cs[0].redraw);
+  EXPECT_FALSE(cs[1].redraw);
+  EXPECT_FALSE(cs[1].resolvable);
+  EXPECT_EQ(cs[3].names, std::vector<std::string>{"W"});
+  EXPECT_EQ(cs[4].container, "c");
+  EXPECT_EQ(cs[5].container, "");
+  EXPECT_EQ(cs[5].object, "");
+  EXPECT_EQ(cs[5].parent, "n");
+  EXPECT_EQ(cs[6].refuse, (std::vector<std::string>{"access", "customization"}));
+}
+
+TEST(SandboxScript, ColorObjectsAddOnlyTheValuesTheyGive) {
+  auto cs = Parse("color W a:1,-2,300,4 null:5 b\ncolor W list=null\ncolor W\n");
+  const Command& c = cs[5];
+  ASSERT_EQ(c.colors.size(), 3u);
+  EXPECT_EQ(c.colors[0].values, (std::vector<int>{1, -2, 300, 4}));
+  EXPECT_EQ(c.colors[1].object, "null");
+  EXPECT_EQ(c.colors[1].values, std::vector<int>{5});
+  EXPECT_TRUE(c.colors[2].values.empty());
+  EXPECT_TRUE(cs[6].nullList);
+  EXPECT_FALSE(cs[7].nullList);
+  EXPECT_TRUE(cs[7].colors.empty());
+}
+
+TEST(SandboxScript, DisplayAndCacheListsKeepNullsAndEmptyTexts) {
+  auto cs = Parse(
+      "display n\ndisplay n list=b,null\ndisplay n list=none\ndisplay n single=null\n"
+      "write a,null users=u, statuses=none\nwrite-or-reset none users=x statuses=y set=0\n"
+      "setenv X\nsetenv Y 1\nactivate North Q_North_1 # trailing comment\n");
+  EXPECT_EQ(cs[5].via, DisplayVia::Default);
+  EXPECT_EQ(cs[6].names, (std::vector<std::string>{"b", "null"}));
+  EXPECT_EQ(cs[7].via, DisplayVia::List);
+  EXPECT_TRUE(cs[7].names.empty());
+  EXPECT_EQ(cs[8].names, std::vector<std::string>{"null"});
+  EXPECT_EQ(cs[9].names, (std::vector<std::string>{"a", "null"}));
+  EXPECT_EQ(cs[9].users, (std::vector<std::string>{"u", ""}));
+  EXPECT_TRUE(cs[9].statuses.empty());
+  EXPECT_EQ(cs[10].set, 0);
+  EXPECT_TRUE(cs[10].names.empty());
+  EXPECT_FALSE(cs[11].hasValue);
+  EXPECT_EQ(cs[12].value, "1");
+  EXPECT_EQ(cs[13].value, "Q_North_1");
+  EXPECT_EQ(cs[13].text, "activate North Q_North_1 # trailing comment");
+}
+
+TEST(SandboxScript, CommentsBlanksAndLineEndsAreKept) {
+  ParseResult r = ParseScript("# one\r\n\r\n  open W  \r\n# after", "t.vek");
+  ASSERT_FALSE(r.error);
+  ASSERT_EQ(r.commands.size(), 4u);
+  EXPECT_EQ(r.commands[0].verb, Verb::Comment);
+  EXPECT_EQ(r.commands[0].text, "# one");
+  EXPECT_EQ(r.commands[1].verb, Verb::Blank);
+  EXPECT_EQ(r.commands[2].verb, Verb::Open);
+  EXPECT_EQ(r.commands[2].text, "open W");
+  EXPECT_EQ(r.commands[3].line, 4);
+}
+
+TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
+  struct Case {
+    const char* body;
+    const char* message;  // the line is the first one after the prelude (6)
+  };
+  const Case cases[] = {
+      {"frobnicate W", "unknown command 'frobnicate'"},
+      {"open", "'open' needs a window name"},
+      {"activate North", "'activate' needs a full quadrant identifier"},
+      {"draw W extra", "'draw': unexpected 'extra'"},
+      {"node m in=c", "'node' needs icon=..."},
+      {"open W size=3", "'open' takes no key 'size'"},
+      {"component z plm=A plm=B", "key 'plm' is given twice"},
+      {"open W =x", "'=x' has no key before '='"},
+      {"x=1", "a line must start with a command, not 'x=1'"},
+      {"draw V", "unknown window 'V'"},
+      {"draw a", "'a' is a component, not a window"},
+      {"component a", "'a' is already declared (line 1)"},
+      {"component none", "'none' is a reserved word, not a name"},
+      {"component a/b", "'a/b' is not a valid name (letters, digits, '_', '-', '.')"},
+      {"color W a:", "missing values after 'a:'"},
+      {"color W a:1,2,3,4,5", "'a:1,2,3,4,5' has more than four values (red, green, blue, T)"},
+      {"color W a:1,,3", "'' is not a number"},
+      {"color W a:+1", "'+1' is not a number"},
+      {"color W a:2147483648", "'2147483648' is not a number"},
+      {"color W list=none", "'list=' of 'color' can only be null"},
+      {"color W a list=null", "a null list has no objects: unexpected 'a'"},
+      {"display n list=a single=b", "'display' takes list= or single=, not both"},
+      {"lock a,,b by=u", "empty name in the list 'a,,b'"},
+      {"lock a", "'lock' needs by=..."},
+      {"write-or-reset a users=u statuses=s set=2", "'set=2' must be 0 or 1"},
+      {"component z redraw=maybe", "'redraw=maybe' must be yes or no"},
+      {"node m icon=I_X parent=m", "node 'm' cannot be its own parent"},
+      {"open V refuse=paint", "cannot refuse 'paint' (access, behavior or customization)"},
+      {"layout old", "'layout' needs none or new, not 'old'"},
+      {"setenv 1X", "'1X' is not a valid variable name"},
+      {"setenv X 1 2", "'setenv': unexpected '2'"},
+      {"late-type a:b", "'a:b' is not a valid late type name"},
+      {"open W\x01", "unexpected control character"},
+      {"exit\nopen W", "nothing can run after 'exit' (line 6)"},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = ParseScript(std::string(kPrelude) + c.body, "t.vek");
+    ASSERT_TRUE(r.error) << c.body;
+    EXPECT_TRUE(r.commands.empty()) << c.body;
+    int line = std::string(c.body).find('\n') == std::string::npos ? 6 : 7;
+    EXPECT_EQ(r.error->ToString(), "t.vek:" + std::to_string(line) + ": " + c.message) << c.body;
+  }
+}
+
+// Any bytes give commands or one error, never a crash: mutations of a good
+// script, with bytes of every value.
+TEST(SandboxScript, ArbitraryBytesNeverCrash) {
+  const std::string seed = std::string(kPrelude) +
+                           "color W a:1,2,3,4 b:5\ndisplay n list=a,null\nwrite a users=u statuses=true\nexit\n";
+  std::mt19937 random(20261223);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = seed;
+    int edits = 1 + static_cast<int>(random() % 8);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t at = random() % (text.size() + 1);
+      char byte = static_cast<char>(random() % 256);
+      switch (random() % 3) {
+        case 0: text.insert(at, 1, byte); break;
+        case 1: if (at < text.size()) text.erase(at, 1); break;
+        default: if (at < text.size()) text[at] = byte; break;
+      }
+    }
+    ParseResult r = ParseScript(text, "f");
+    if (r.error) {
+      EXPECT_TRUE(r.commands.empty());
+      EXPECT_GT(r.error->line, 0);
+      EXPECT_FALSE(r.error->message.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vek_sandbox
