@@ -1,5 +1,7 @@
 #include "VEKCompassInTreeEnabler.h"
 
+#include <cstring>
+
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeManager.h"
 #include "VEKNavigationTree.h"
@@ -25,14 +27,21 @@ void VEKCompassInTreeEnabler::UnregisterWindow(VEKFrmWindow* window) {
 namespace {
 
 // The colour icon with the default icon as secondary icon; false when the
-// node is to show its default icon.
+// node is to show its default icon. Neither name is copied when it need not
+// be: this runs for every node the host draws.
 bool SetColorIcons(VEKIGraphNode& node, VEKListValVEKBaseUnknown_var& objects, const VEKUnicodeString& defaultIcon) {
-  VEKUnicodeString colorIcon;
-  HRESULT hr = g_pCompassInTreeManager->ComputeNodeColorIconName(&node, objects, colorIcon);
-  if (VEKFailed(hr) || !(colorIcon != "")) return false;
-  node.SetNodePixmap(colorIcon);
-  VEKUnicodeString secondary(VEKGraphNode::isPixmapNameValid(static_cast<const char*>(defaultIcon)));
-  node.SetNodeSecondaryPixmap(secondary, 0, 0, 1);
+  HRESULT hr = S_OK;
+  VEKUnicodeString formed;
+  const VEKUnicodeString* colorIcon = g_pCompassInTreeManager->NodeColorIconName(&node, objects, formed, hr);
+  if (VEKFailed(hr) || !colorIcon || !(*colorIcon != "")) return false;
+  node.SetNodePixmap(*colorIcon);
+  const char* valid = VEKGraphNode::isPixmapNameValid(static_cast<const char*>(defaultIcon));
+  if (valid && std::strcmp(valid, defaultIcon) == 0) {
+    node.SetNodeSecondaryPixmap(defaultIcon, 0, 0, 1);
+  } else {
+    VEKUnicodeString secondary(valid);
+    node.SetNodeSecondaryPixmap(secondary, 0, 0, 1);
+  }
   return true;
 }
 

@@ -165,28 +165,44 @@ bool ColorsReach(const WindowColoringRecord& record, int position) {
 
 HRESULT VEKCompassInTreeManager::ComputeNodeColorIconName(VEKIGraphNode* node, VEKListValVEKBaseUnknown_var& objects,
                                                           VEKUnicodeString& iconName) {
-  if (!node || objects.Size() == 0) return S_OK;
+  HRESULT hr = S_OK;
+  VEKUnicodeString formed;
+  if (const VEKUnicodeString* name = NodeColorIconName(node, objects, formed, hr)) iconName = *name;
+  return hr;
+}
+
+const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode* node,
+                                                                   VEKListValVEKBaseUnknown_var& objects,
+                                                                   VEKUnicodeString& formed, HRESULT& hr) {
+  hr = S_OK;
+  if (!node || objects.Size() == 0) return nullptr;
   VEKBaseUnknown_var container = VEKBaseUnknown_var::Adopt(node->GetNodeContainer());
-  if (!container) return S_OK;
+  if (!container) return nullptr;
   int position = FindRecordByContainer(VEKINavigContainer_var(container));
-  if (position == -1) return S_OK;
+  if (position == -1) return nullptr;
   WindowColoringRecord* record = RecordAt(position);
-  if (!record || !record->isActive) return S_OK;
+  if (!record || !record->isActive) return nullptr;
   // With an array empty every outcome below is a failure.
-  if (record->red.Size() == 0 || record->green.Size() == 0 || record->blue.Size() == 0) return E_FAIL;
+  hr = E_FAIL;
+  if (record->red.Size() == 0 || record->green.Size() == 0 || record->blue.Size() == 0) return nullptr;
 
   const ColoredObjectEntry* entry = FirstColoredCandidate(*record, objects);
-  if (!entry) return S_OK;
-  if (!ColorsReach(*record, entry->position)) return E_FAIL;
+  if (!entry) {
+    hr = S_OK;
+    return nullptr;
+  }
+  if (!ColorsReach(*record, entry->position)) return nullptr;
   const int r = record->red[entry->position];
   const int g = record->green[entry->position];
   const int b = record->blue[entry->position];
 
-  if (record->FindCachedIconName(r, g, b, iconName) == S_OK) return S_OK;
-  HRESULT hr = GetNearestPaletteIconName(r, g, b, iconName);
-  if (VEKFailed(hr)) return hr;
+  hr = S_OK;
+  if (const VEKUnicodeString* cached = record->CachedIconName(r, g, b)) return cached;
+  hr = GetNearestPaletteIconName(r, g, b, formed);
+  if (VEKFailed(hr)) return nullptr;
   // A cache entry that cannot be allocated leaves an empty position: the name
   // is used all the same and searched for again next time.
-  record->iconNameCache.Append(new ColorIconEntry(r, g, b, iconName));
-  return S_OK;
+  auto* cachedEntry = new ColorIconEntry(r, g, b, formed);
+  record->iconNameCache.Append(cachedEntry);
+  return cachedEntry ? &cachedEntry->iconName : &formed;
 }

@@ -29,16 +29,17 @@ void WindowColoringRecord::RedrawColoredObjects() {
 }
 
 HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const {
-  const int size = iconNameCache.Size();
-  if (size < 1) return E_FAIL;
-  for (int i = 1; i <= size; ++i) {
-    const auto* entry = static_cast<const ColorIconEntry*>(iconNameCache[i]);
-    if (entry && entry->r == r && entry->g == g && entry->b == b) {
-      iconName = entry->iconName;
-      return S_OK;
-    }
-  }
-  return E_FAIL;
+  const VEKUnicodeString* cached = CachedIconName(r, g, b);
+  if (!cached) return E_FAIL;
+  iconName = *cached;
+  return S_OK;
+}
+
+const VEKUnicodeString* WindowColoringRecord::CachedIconName(int r, int g, int b) const {
+  if (iconNameCache.Size() < 1) return nullptr;
+  const int position = iconNameIndex.Find(iconNameCache, r, g, b);
+  if (position == -1) return nullptr;
+  return &static_cast<const ColorIconEntry*>(iconNameCache[position])->iconName;
 }
 
 // KeyLocate finds an entry by the truncated key alone, which two objects can
@@ -57,4 +58,5 @@ ColoredObjectEntry* WindowColoringRecord::FindColoredObject(const VEKBaseUnknown
 void WindowColoringRecord::ClearIconNameCache() {
   for (int i = 1; i <= iconNameCache.Size(); ++i) delete static_cast<ColorIconEntry*>(iconNameCache[i]);
   iconNameCache.RemoveAll(VEKCollec::ReleaseAllocation);
+  iconNameIndex.Clear();
 }

@@ -5,6 +5,7 @@
 // Coloured: isActive true, objectIndex non-null.
 #pragma once
 
+#include "IconNameCacheIndex.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCollections.h"
 #include "VEKModuleMemory.h"
@@ -24,6 +25,9 @@ struct WindowColoringRecord {
   // The icon name cached for the exact colour: 0, or E_FAIL on a miss
   // (iconName untouched).
   HRESULT FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const;
+  // The cached name itself, or null: no copy is made. Valid until the cache
+  // is emptied.
+  const VEKUnicodeString* CachedIconName(int r, int g, int b) const;
   // The index entry of the object whose implementation is candidate's, or
   // null. Exact even when two objects share a truncated key.
   ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const;
@@ -39,4 +43,6 @@ struct WindowColoringRecord {
   VEKRawCollint blue;
   VEKRawCollint transparency;  // stored and emptied with the others, never read
   VEKRawCollPV iconNameCache;  // ColorIconEntry*, owned; null for a failed allocation
+  // Positions of iconNameCache by exact colour; follows the list by itself.
+  mutable IconNameCacheIndex iconNameIndex;
 };
