@@ -76,7 +76,13 @@ struct Failure {
 
 [[noreturn]] void Fail(std::string message) { throw Failure{std::move(message)}; }
 
-std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Built by appending: GCC 12 warns wrongly (-Wrestrict) about "'" + string at -O2.
+std::string Quote(std::string_view s) {
+  std::string q(1, '\'');
+  q.append(s);
+  q += '\'';
+  return q;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -32,8 +32,9 @@ std::string Listed(const std::vector<std::string>& names) { return names.empty()
 
 std::string QuotedList(const std::vector<std::string>& texts) {
   std::vector<std::string> quoted;
-  for (const auto& t : texts) quoted.push_back("\"" + t + "\"");
-  return "[" + Join(quoted) + "]";
+  for (const auto& t : texts) quoted.push_back(std::string(1, '"').append(t).append(1, '"'));
+  // Appended, not "[" + ...: GCC 12 warns wrongly (-Wrestrict) about that at -O2.
+  return std::string("[").append(Join(quoted)).append("]");
 }
 
 std::optional<std::string> Argument(const std::string& call, const std::string& prefix) {
