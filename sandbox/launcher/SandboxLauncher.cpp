@@ -16,17 +16,24 @@
 #ifndef VEK_SANDBOX_VERSION
 #define VEK_SANDBOX_VERSION "unknown"
 #endif
+#ifndef VEK_SANDBOX_INSTALL_LIBDIR
+#define VEK_SANDBOX_INSTALL_LIBDIR "lib"
+#endif
 
 namespace {
 
-// The directory above the one that holds this program (bin/..).
-std::string InstallRoot() {
+// The directory of the module and the session library: lib/ beside this
+// program's bin/ in a build tree, the install's library directory otherwise.
+std::string LibraryDir() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<std::size_t>(n));
-  std::string dir = exe.substr(0, exe.find_last_of('/'));
-  return dir + "/..";
+  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "./vek-sandbox";
+  std::string root = exe.substr(0, exe.find_last_of('/')) + "/..";
+  for (const char* dir : {"lib", VEK_SANDBOX_INSTALL_LIBDIR}) {
+    std::string candidate = root + "/" + dir;
+    if (access((candidate + "/" VEK_SANDBOX_SESSION_LIBRARY).c_str(), R_OK) == 0) return candidate;
+  }
+  return root + "/lib";
 }
 
 int Fail(int status, const std::string& message) {
@@ -48,12 +55,13 @@ int main(int argc, char** argv) {
     std::printf("vek-sandbox %s\n", VEK_SANDBOX_VERSION);
     return 0;
   }
-  const std::string root = InstallRoot();
-  std::string modulePath = options.modulePath.empty() ? root + "/lib/libVEKCompassNavigator.so.1" : options.modulePath;
+  const std::string libraries = LibraryDir();
+  std::string modulePath =
+      options.modulePath.empty() ? libraries + "/libVEKCompassNavigator.so.1" : options.modulePath;
   ModuleCheckResult check = LoadAndCheckModule(modulePath);
   if (!check.handle) return Fail(1, check.error);
 
-  const std::string sessionPath = root + "/lib/" VEK_SANDBOX_SESSION_LIBRARY;
+  const std::string sessionPath = libraries + "/" VEK_SANDBOX_SESSION_LIBRARY;
   void* session = dlopen(sessionPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!session) return Fail(1, std::string("cannot load the session library: ") + dlerror());
   auto entry = reinterpret_cast<VEKSandboxSessionMainFn>(dlsym(session, VEK_SANDBOX_SESSION_ENTRY));
