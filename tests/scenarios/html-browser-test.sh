@@ -4,11 +4,14 @@
 #   html-browser-test.sh SANDBOX WORK_DIR
 # Skipped (status 77) when Chromium is not installed; the CI installs it.
 set -u
+# Status 77 tells CTest the test was skipped; CI installs every tool it needs,
+# so there a missing one fails the test.
+skip() { [ "${CI:-}" = true ] && exit 1; exit 77; }
 sandbox=$1
 work=$2
 browser=$(command -v chromium || command -v chromium-browser || true)
-[ -n "$browser" ] || { echo "chromium is not installed: skipped (apt-get install chromium)"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 is not installed: skipped"; exit 77; }
+[ -n "$browser" ] || { echo "chromium is not installed: skipped (apt-get install chromium)"; skip; }
+command -v python3 >/dev/null || { echo "python3 is not installed: skipped"; skip; }
 rm -rf "$work"
 mkdir -p "$work"
 "$sandbox" --color=never --html "$work/page.html" >/dev/null || { echo "vek-sandbox failed"; exit 1; }

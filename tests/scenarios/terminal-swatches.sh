@@ -3,7 +3,10 @@
 # NO_COLOR is set. Runs vek-sandbox on a pseudo-terminal through script(1).
 #   terminal-swatches.sh SANDBOX
 set -u
-command -v script >/dev/null || { echo "script(1) is not installed: skipped"; exit 77; }
+# Status 77 tells CTest the test was skipped; CI installs every tool it needs,
+# so there a missing one fails the test.
+skip() { [ "${CI:-}" = true ] && exit 1; exit 77; }
+command -v script >/dev/null || { echo "script(1) is not installed: skipped"; skip; }
 swatch=$'\e[48;2;255;0;0m'
 on=$(env -u NO_COLOR script -qec "'$1'" /dev/null </dev/null)
 off=$(NO_COLOR=1 script -qec "'$1'" /dev/null </dev/null)
