@@ -1,7 +1,7 @@
 // The sandbox's script language, parsed: text in, commands or one
 // "FILE:LINE: message" error out. Pure: no host, no module, no I/O, so a
 // fuzzer can drive it directly. The language is described in
-// sandbox/README-script.md.
+// README.md ("The sandbox's script language").
 #pragma once
 
 #include <optional>
