@@ -33,7 +33,7 @@ bool SetColorIcons(VEKIGraphNode& node, VEKListValVEKBaseUnknown_var& objects, c
   HRESULT hr = S_OK;
   VEKUnicodeString formed;
   const VEKUnicodeString* colorIcon = g_pCompassInTreeManager->NodeColorIconName(&node, objects, formed, hr);
-  if (VEKFailed(hr) || !colorIcon || !(*colorIcon != "")) return false;
+  if (VEKFailed(hr) || !colorIcon || colorIcon->IsEmpty()) return false;
   node.SetNodePixmap(*colorIcon);
   const char* valid = VEKGraphNode::isPixmapNameValid(static_cast<const char*>(defaultIcon));
   if (valid && std::strcmp(valid, defaultIcon) == 0) {

@@ -74,15 +74,20 @@ int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
 
 // A handle that designates no navigation container matches nothing, and a
 // listed component that is not one is passed over: two null handles would
-// otherwise compare equal and put the node in the wrong window.
+// otherwise compare equal and put the node in the wrong window. Identities
+// are compared first, so only a listed component that is the node's own
+// container is asked whether it is one (this runs for every node drawn).
 int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
   VEKBaseUnknown* wanted = container.GetPointer();
   if (!wanted) return -1;
+  const VEKBaseUnknown* identity = wanted->GetImpl(0);
   for (int i = 1; i <= g_WindowRegistry.Size(); ++i) {
     WindowColoringRecord* record = RecordAt(i);
     if (!record) continue;
     for (int j = 1; j <= record->containers.Size(); ++j) {
-      VEKINavigContainer_var held(record->containers[j]);
+      VEKBaseUnknown* listed = record->containers[j].GetPointer();
+      if (!listed || listed->GetImpl(0) != identity) continue;
+      VEKINavigContainer_var held(listed);
       if (held && held == wanted) return i;
     }
   }
@@ -144,11 +149,13 @@ void VEKCompassInTreeManager::ResetWindowColors(const void* window, bool redraw)
 namespace {
 
 // The index entry of the first candidate that is coloured; null handles are
-// passed over. The list's size is read again after each candidate.
+// passed over. The list's size is read again after each candidate. The
+// candidate is read in place: nothing can change the list during the lookup,
+// and a copy would cost two reference counts a node drawn.
 ColoredObjectEntry* FirstColoredCandidate(const WindowColoringRecord& record,
                                           VEKListValVEKBaseUnknown_var& objects) {
   for (int i = 1; i <= objects.Size(); ++i) {
-    VEKBaseUnknown_var candidate = objects[i];
+    const VEKBaseUnknown_var& candidate = objects[i];
     if (!candidate) continue;
     if (ColoredObjectEntry* entry = record.FindColoredObject(candidate)) return entry;
   }

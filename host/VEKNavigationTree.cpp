@@ -1,8 +1,10 @@
 #include "VEKNavigationTree.h"
 
 #include <cstdio>
-#include <set>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 const IID IID_VEKIGraphNode = {0x7A2E44C0, 0x1F3D, 0x4B8E, {0xA1, 0x07, 0x30, 0x00, 0x00, 0x00, 0x00, 0x01}};
 const IID IID_VEKINavigContainer = {0x7A2E44C0, 0x1F3D, 0x4B8E, {0xA1, 0x07, 0x30, 0x00, 0x00, 0x00, 0x00, 0x02}};
@@ -29,9 +31,17 @@ const unsigned char kColorIcons[54][3] = {
     {180, 24, 120},  {136, 136, 136}, {0, 114, 178},   {0, 158, 115},   {86, 180, 233},  {204, 121, 167},
     {204, 204, 204}, {213, 94, 0},    {230, 159, 0},   {240, 228, 66},  {60, 60, 248},   {198, 29, 29}};
 
-std::set<std::string>& Catalogue() {
-  static std::set<std::string>* names = [] {
-    auto* set = new std::set<std::string>;
+// Looked up by the caller's text itself: no string is made for a lookup,
+// which runs for every node the host draws.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using NameSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+NameSet& Catalogue() {
+  static NameSet* names = [] {
+    auto* set = new NameSet;
     char name[32];
     for (const auto& c : kColorIcons) {
       std::snprintf(name, sizeof name, "I_Color_%03d_%03d_%03d_000", c[0], c[1], c[2]);
@@ -77,8 +87,8 @@ HRESULT VEKGraphNode::ResetNodePixmaps() {
 
 const char* VEKGraphNode::isPixmapNameValid(const char* iconName) {
   auto& names = Catalogue();
-  auto it = names.find(iconName ? iconName : "");
-  if (it == names.end()) it = names.find(PlaceholderPixmapName());
+  auto it = names.find(std::string_view(iconName ? iconName : ""));
+  if (it == names.end()) it = names.find(std::string_view(PlaceholderPixmapName()));
   return it->c_str();
 }
 

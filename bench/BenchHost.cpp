@@ -1,0 +1,89 @@
+#include "BenchHost.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "LockCacheState.h"
+#include "VEKAuthoringCompassTreeUpdateAdapter.h"
+#include "VEKCompassInTreeEnabler.h"
+#include "VEKCompassTreeTesting.h"
+#include "VEKHostTesting.h"
+
+VEK_DEFINE_CLASS_METACLASS(BenchNode, VEKIGraphNode, "Bench")
+VEK_DEFINE_CLASS_METACLASS(BenchContainerAccess, VEKIGraphContainerAccess, "Bench")
+
+BenchNode::BenchNode(VEKBaseUnknown* container, VEKBaseUnknown* object) : container_(container), object_(object) {}
+
+VEKBaseUnknown* BenchNode::GetNodeContainer() {
+  VEKBaseUnknown* c = container_.GetPointer();
+  if (c) c->AddRef();
+  return c;
+}
+
+HRESULT BenchNode::SetNodePixmap(const VEKUnicodeString& iconName) {
+  pixmap_ = iconName;
+  return S_OK;
+}
+
+HRESULT BenchNode::SetNodeSecondaryPixmap(const VEKUnicodeString& iconName, int, int, int) {
+  secondary_ = iconName;
+  return S_OK;
+}
+
+HRESULT BenchNode::ResetNodePixmaps() {
+  pixmap_ = "";
+  secondary_ = "";
+  return S_OK;
+}
+
+HRESULT BenchContainerAccess::GetContainers(VEKListValVEKBaseUnknown_var& containers) {
+  const auto* window = static_cast<const VEKFrmWindow*>(GetImpl(0));
+  const VEKListValVEKBaseUnknown_var& held = window->NavigContainers();
+  for (int i = 1; i <= held.Size(); ++i) containers.Append(held[i]);
+  return S_OK;
+}
+
+void BenchHost::ResetAll() {
+  VEKHostTesting::ResetFrame();
+  VEKCompassTreeTesting::ResetModuleState();
+  ResetLockCacheForTesting();
+  VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess, [] { return new BenchContainerAccess; });
+  VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
+                              [] { return new VEKAuthoringCompassTreeUpdateAdapter; });
+  VEKGraphNode::RegisterPixmapName(kDefaultIcon);
+}
+
+BenchHost::Window BenchHost::MakeWindow(const char* name) {
+  Window w;
+  auto* window = new VEKFrmWindow(name);
+  w.window = VEKBaseUnknown_var::Adopt(window);
+  w.container = VEKBaseUnknown_var::Adopt(new VEKNavigContainer(name));
+  window->AddNavigContainer(w.container.GetPointer());
+  VEKCompassInTreeEnabler::RegisterWindow(window);
+  return w;
+}
+
+std::vector<int> BenchHost::Shuffled(int n, std::uint32_t seed) {
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 rng(seed);
+  std::shuffle(order.begin(), order.end(), rng);
+  return order;
+}
+
+std::vector<VEKBaseUnknown_var> BenchHost::MakeComponents(int n, bool withIdentity, const char* prefix) {
+  std::vector<VEKBaseUnknown_var> components;
+  components.reserve(static_cast<std::size_t>(n));
+  std::string id;
+  for (int i = 0; i < n; ++i) {
+    VEKPLMIdentificator* identity = nullptr;
+    if (withIdentity) {
+      id = std::string(prefix) + std::to_string(i);
+      identity = new VEKPLMIdentificator(id.c_str());
+    }
+    components.push_back(VEKBaseUnknown_var::Adopt(new VEKPLMComponent("c", identity, false)));
+    if (identity) identity->Release();
+  }
+  return components;
+}
