@@ -55,8 +55,7 @@ long VEKCompassNavigatorUtilities::RefreshCompass(const VEKString& fullId) {
   int first = fullId.FindPosition("_", 0);
   int start = first + 1;
   int second = fullId.FindPosition("_", start);
-  VEKString quadrantId =
-      fullId.SubString(static_cast<unsigned int>(start), static_cast<unsigned int>(second - start));
+  VEKString quadrantId = fullId.SubString(static_cast<unsigned int>(start), static_cast<unsigned int>(second - start));
   return ActivateQuadrantById(quadrantId, fullId);
 }
 

@@ -117,20 +117,18 @@ VEKEventSubscriber::~VEKEventSubscriber() {
   EraseCallbacks([&](const CallbackRecord& r) { return r.subscriber == this || r.publisher == this; });
 }
 
-VEKCallback VEKEventSubscriber::AddCallback(VEKEventSubscriber* publisher, const char* name,
-                                            VEKSubscriberMethod method, void* clientData) {
+VEKCallback VEKEventSubscriber::AddCallback(VEKEventSubscriber* publisher, const char* name, VEKSubscriberMethod method,
+                                            void* clientData) {
   return ::AddCallback(this, publisher, name, method, clientData);
 }
 void VEKEventSubscriber::RemoveCallback(VEKEventSubscriber* publisher, VEKCallback callback) {
-  EraseCallbacks([&](const CallbackRecord& r) {
-    return r.subscriber == this && r.publisher == publisher && r.id == callback;
-  });
+  EraseCallbacks(
+      [&](const CallbackRecord& r) { return r.subscriber == this && r.publisher == publisher && r.id == callback; });
 }
 void VEKEventSubscriber::RemoveCallbacksOn(VEKEventSubscriber* publisher, const char* name) {
   std::string n = name ? name : "";
-  EraseCallbacks([&](const CallbackRecord& r) {
-    return r.subscriber == this && r.publisher == publisher && r.name == n;
-  });
+  EraseCallbacks(
+      [&](const CallbackRecord& r) { return r.subscriber == this && r.publisher == publisher && r.name == n; });
 }
 void VEKEventSubscriber::RemoveSubscriberCallbacks(VEKEventSubscriber* publisher) {
   ::RemoveSubscriberCallbacks(this, publisher);
@@ -321,8 +319,8 @@ void VEKApplication::EndTransaction() {
 }
 
 int VEKApplication::SubscriptionCount(int type) const {
-  return static_cast<int>(
-      std::count_if(subscriptions_.begin(), subscriptions_.end(), [&](const Subscription& s) { return s.type == type; }));
+  return static_cast<int>(std::count_if(subscriptions_.begin(), subscriptions_.end(),
+                                        [&](const Subscription& s) { return s.type == type; }));
 }
 
 void VEKApplication::Forget(VEKCommand* command) {

@@ -156,8 +156,8 @@ public:
 
   // Host side. The current layout is held with a reference; null for none.
   static void SetCurrentLayout(VEKFrmLayout* layout);
-  void OpenWindow(VEKFrmWindow* window);   // holds it, makes it current, sends WINDOW_CREATED
-  void CloseWindow(VEKFrmWindow* window);  // sends WINDOW_DELETED, lets it go
+  void OpenWindow(VEKFrmWindow* window);        // holds it, makes it current, sends WINDOW_CREATED
+  void CloseWindow(VEKFrmWindow* window);       // sends WINDOW_DELETED, lets it go
   void SetCurrentWindow(VEKFrmWindow* window);  // null for none
 
 private:
@@ -245,7 +245,7 @@ public:
                                   const VEKUnicodeString& user);
   ~VEKDRUNavLockUnlockNotification() override;
   HRESULT ListObjects(VEKListPtrVEKIPLMComponent& components) const;  // appends
-  int GetOperation() const { return operation_; }  // 0 for an unlock
+  int GetOperation() const { return operation_; }                     // 0 for an unlock
   VEKUnicodeString getLockUserId() const { return user_; }
   void SetListObjectsResult(HRESULT result) { listResult_ = result; }  // a negative one fails ListObjects
 

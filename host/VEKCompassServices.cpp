@@ -5,7 +5,8 @@
 #include "VEKApplicationFrame.h"
 #include "VEKHostInternal.h"
 
-const IID IID_VEKIPLMCompassBehaviorMngt = {0x1C44D9A2, 0x0E6B, 0x47F1, {0x92, 0x3A, 0x50, 0x00, 0x00, 0x00, 0x00, 0x01}};
+const IID IID_VEKIPLMCompassBehaviorMngt = {
+    0x1C44D9A2, 0x0E6B, 0x47F1, {0x92, 0x3A, 0x50, 0x00, 0x00, 0x00, 0x00, 0x01}};
 const IID IID_VEKIPLMCompassQuadrantsCustomizationMngt = {
     0x1C44D9A2, 0x0E6B, 0x47F1, {0x92, 0x3A, 0x50, 0x00, 0x00, 0x00, 0x00, 0x02}};
 const IID IID_VEKIPLMCompassOpennessQuadrantRendering = {
@@ -38,8 +39,7 @@ public:
 class WindowQuadrantsCustomization : public VEKIPLMCompassQuadrantsCustomizationMngt {
 public:
   HRESULT SetQuadrantIds(const VEKString& quadrantId, const VEKString& fullId) override {
-    WindowOf(this)->CompassCalls().push_back("SetQuadrantIds(\"" + quadrantId.Str() + "\", \"" + fullId.Str() +
-                                             "\")");
+    WindowOf(this)->CompassCalls().push_back("SetQuadrantIds(\"" + quadrantId.Str() + "\", \"" + fullId.Str() + "\")");
     return S_OK;
   }
 };

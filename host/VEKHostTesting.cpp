@@ -56,8 +56,7 @@ void QueueDelayedDestruction(VEKBaseUnknown* command) { Delayed().push_back(comm
 
 void ForgetDelayedDestruction(VEKBaseUnknown* command) {
   auto& delayed = Delayed();
-  for (auto it = delayed.begin(); it != delayed.end();)
-    it = *it == command ? delayed.erase(it) : it + 1;
+  for (auto it = delayed.begin(); it != delayed.end();) it = *it == command ? delayed.erase(it) : it + 1;
 }
 
 void SetRedrawListenerImpl(std::function<void(VEKBaseUnknown*)> listener) { redrawListener = std::move(listener); }

@@ -157,9 +157,7 @@ int VEKBaseUnknown::IsAKindOf(const char* className) const {
   VEKMetaClass* meta = GetMetaObject();
   return meta ? meta->IsAKindOf(className) : 0;
 }
-VEKBaseUnknown* VEKBaseUnknown::GetImpl(int) const {
-  return impl_ ? impl_ : const_cast<VEKBaseUnknown*>(this);
-}
+VEKBaseUnknown* VEKBaseUnknown::GetImpl(int) const { return impl_ ? impl_ : const_cast<VEKBaseUnknown*>(this); }
 void VEKBaseUnknown::SetImpl(VEKBaseUnknown* impl, int) {
   if (impl == this) impl = nullptr;
   if (impl) impl->AddRef();
@@ -267,9 +265,8 @@ VEKMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass type
 }
 
 // ---------------------------------------------------------------------------
-info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className, const char* functionName,
-                        const char*, VEKMetaClass* metaClass, const char*, void*, int v1, int v2, int v3,
-                        const char*) {
+info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className, const char* functionName, const char*,
+                        VEKMetaClass* metaClass, const char*, void*, int v1, int v2, int v3, const char*) {
   VEKHostTesting::DictionaryCall call{};
   call.what = "AddDictionary";
   call.iid = iid;

@@ -67,8 +67,7 @@ public:
   virtual unsigned long Release();
   virtual HRESULT GetTypeInfoCount(unsigned int* count);
   virtual HRESULT GetTypeInfo(unsigned int index, unsigned long locale, void** info);
-  virtual HRESULT GetIDsOfNames(const IID& iid, char** names, unsigned int count, unsigned long locale,
-                                long* ids);
+  virtual HRESULT GetIDsOfNames(const IID& iid, char** names, unsigned int count, unsigned long locale, long* ids);
   virtual HRESULT Invoke(long id, const IID& iid, unsigned long locale, unsigned short flags, void* params,
                          void* result, void* exception, unsigned int* argError);
   // The interface named by its class name, with a reference, or null.
@@ -149,8 +148,8 @@ public:
   bool Describes(const IID& iid) const;
 
 private:
-  friend VEK_HOST_API VEKMetaClass* fct_RetrieveMetaObject(const char*, ENUMTypeOfClass, VEKMetaClass*,
-                                                           const char*, const char*, std::size_t);
+  friend VEK_HOST_API VEKMetaClass* fct_RetrieveMetaObject(const char*, ENUMTypeOfClass, VEKMetaClass*, const char*,
+                                                           const char*, std::size_t);
   const IID* classId_;
   IID ownClassId_{};
   char* name_ = nullptr;
@@ -170,9 +169,9 @@ VEK_HOST_API VEKMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTyp
 // The dictionary: interfaces known to the host, and the extensions that late
 // types offer for interfaces.
 struct info_dic;
-VEK_HOST_API info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className,
-                                     const char* functionName, const char* s1, VEKMetaClass* metaClass,
-                                     const char* s2, void* p, int v1, int v2, int v3, const char* s3);
+VEK_HOST_API info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className, const char* functionName,
+                                     const char* s1, VEKMetaClass* metaClass, const char* s2, void* p, int v1, int v2,
+                                     int v3, const char* s3);
 
 class VEK_HOST_API VEKFillDictionary {
 public:
@@ -201,7 +200,7 @@ public:
 class VEK_HOST_API VEKBaseUnknown_var {
 public:
   VEKBaseUnknown_var() noexcept = default;
-  VEKBaseUnknown_var(VEKBaseUnknown* p);  // adds a reference; null stays null
+  VEKBaseUnknown_var(VEKBaseUnknown* p);                // adds a reference; null stays null
   VEKBaseUnknown_var(const VEKBaseUnknown_var& other);  // adds a reference
   VEKBaseUnknown_var(VEKBaseUnknown_var&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
   ~VEKBaseUnknown_var();  // releases its reference
@@ -219,7 +218,7 @@ public:
   // Nonzero when both designate the same component identity, or both are null.
   int operator==(VEKBaseUnknown* other) const;
   int operator!=(VEKBaseUnknown* other) const { return !(*this == other); }
-  VEKBaseUnknown* operator->() const;  // raises the null-handle error when null
+  VEKBaseUnknown* operator->() const;                         // raises the null-handle error when null
   VEKBaseUnknown* GetPointer() const noexcept { return p_; }  // no reference added
   [[noreturn]] void ThrowErrorNullVar() const { ::ThrowErrorNullVar(); }
 
@@ -288,34 +287,33 @@ private:
 };
 
 // Declares the metaclass members of a host interface or class.
-#define VEK_DECLARE_METACLASS(Class)                    \
-public:                                                 \
-  static VEKMetaClass* MetaObject();                    \
-  static const IID& ClassId();                          \
-  static const char* ClassName();                       \
+#define VEK_DECLARE_METACLASS(Class) \
+public:                              \
+  static VEKMetaClass* MetaObject(); \
+  static const IID& ClassId();       \
+  static const char* ClassName();    \
   VEKMetaClass* GetMetaObject() const override;
 
 // Defines them for an interface with identifier iid deriving from Base.
-#define VEK_DEFINE_INTERFACE_METACLASS(Class, Base, iid)                                       \
-  VEKMetaClass* Class::MetaObject() {                                                          \
-    static VEKMetaClass* meta = nullptr; /* made again if its allocation failed */           \
-    if (!meta) meta = new VEKMetaClass(&(iid), #Class, Base::MetaObject(), nullptr,            \
-                                       VEKTypeOfClass_Interface);                              \
-    return meta;                                                                               \
-  }                                                                                            \
-  const IID& Class::ClassId() { return iid; }                                                  \
-  const char* Class::ClassName() { return #Class; }                                            \
+#define VEK_DEFINE_INTERFACE_METACLASS(Class, Base, iid)                                                       \
+  VEKMetaClass* Class::MetaObject() {                                                                          \
+    static VEKMetaClass* meta = nullptr; /* made again if its allocation failed */                             \
+    if (!meta) meta = new VEKMetaClass(&(iid), #Class, Base::MetaObject(), nullptr, VEKTypeOfClass_Interface); \
+    return meta;                                                                                               \
+  }                                                                                                            \
+  const IID& Class::ClassId() { return iid; }                                                                  \
+  const char* Class::ClassName() { return #Class; }                                                            \
   VEKMetaClass* Class::GetMetaObject() const { return MetaObject(); }
 
 // Defines them for an implementation class deriving from Base.
-#define VEK_DEFINE_CLASS_METACLASS(Class, Base, framework)                                      \
-  VEKMetaClass* Class::MetaObject() {                                                           \
-    static VEKMetaClass* meta = nullptr; /* made again if its allocation failed */            \
-    if (!meta)                                                                                  \
-      meta = fct_RetrieveMetaObject(#Class, VEKTypeOfClass_Implementation, Base::MetaObject(),  \
-                                    "VEKNull", framework, sizeof(Class));                       \
-    return meta;                                                                                \
-  }                                                                                             \
-  const IID& Class::ClassId() { return MetaObject()->GetClassId(); }                            \
-  const char* Class::ClassName() { return #Class; }                                             \
+#define VEK_DEFINE_CLASS_METACLASS(Class, Base, framework)                                                           \
+  VEKMetaClass* Class::MetaObject() {                                                                                \
+    static VEKMetaClass* meta = nullptr; /* made again if its allocation failed */                                   \
+    if (!meta)                                                                                                       \
+      meta = fct_RetrieveMetaObject(#Class, VEKTypeOfClass_Implementation, Base::MetaObject(), "VEKNull", framework, \
+                                    sizeof(Class));                                                                  \
+    return meta;                                                                                                     \
+  }                                                                                                                  \
+  const IID& Class::ClassId() { return MetaObject()->GetClassId(); }                                                 \
+  const char* Class::ClassName() { return #Class; }                                                                  \
   VEKMetaClass* Class::GetMetaObject() const { return MetaObject(); }

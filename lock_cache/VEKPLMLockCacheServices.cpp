@@ -125,8 +125,8 @@ const IID kNoClassId{};  // answered while the metaclass cannot be made
 VEKMetaClass* VEKPLMLockCacheServices::MetaObject() {
   // Null when the host cannot allocate it; a later call tries again.
   if (!meta_object)
-    meta_object = fct_RetrieveMetaObject(kClassName, VEKTypeOfClass_Implementation, VEKCommand::MetaObject(),
-                                         "VEKNull", "VEKCompassNavigator", sizeof(VEKPLMLockCacheServices));
+    meta_object = fct_RetrieveMetaObject(kClassName, VEKTypeOfClass_Implementation, VEKCommand::MetaObject(), "VEKNull",
+                                         "VEKCompassNavigator", sizeof(VEKPLMLockCacheServices));
   return meta_object;
 }
 

@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string libraries = LibraryDir();
-  std::string modulePath =
-      options.modulePath.empty() ? libraries + "/libVEKCompassNavigator.so.1" : options.modulePath;
+  std::string modulePath = options.modulePath.empty() ? libraries + "/libVEKCompassNavigator.so.1" : options.modulePath;
   ModuleCheckResult check = LoadAndCheckModule(modulePath);
   if (!check.handle) return Fail(1, check.error);
 

@@ -42,10 +42,14 @@ SandboxOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--color") {
       o.color = ColorMode::Always;
     } else if (TakeValue(args, i, "--color", value, o.error)) {
-      if (value == "auto") o.color = ColorMode::Auto;
-      else if (value == "always") o.color = ColorMode::Always;
-      else if (value == "never") o.color = ColorMode::Never;
-      else o.error = "--color takes auto, always or never, not '" + value + "'";
+      if (value == "auto")
+        o.color = ColorMode::Auto;
+      else if (value == "always")
+        o.color = ColorMode::Always;
+      else if (value == "never")
+        o.color = ColorMode::Never;
+      else
+        o.error = "--color takes auto, always or never, not '" + value + "'";
     } else if (arg.size() > 1 && arg[0] == '-') {
       o.error = "unknown option '" + arg + "'";
     } else if (scriptSeen) {

@@ -12,10 +12,14 @@ enum class Kind { Window, Component, Container, Node };
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Window: return "window";
-    case Kind::Component: return "component";
-    case Kind::Container: return "container";
-    case Kind::Node: return "node";
+    case Kind::Window:
+      return "window";
+    case Kind::Component:
+      return "component";
+    case Kind::Container:
+      return "container";
+    case Kind::Node:
+      return "node";
   }
   return "name";
 }
@@ -87,8 +91,7 @@ std::string Quote(std::string_view s) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
 bool IsName(std::string_view s) {
@@ -151,7 +154,8 @@ Words Tokenize(std::string_view line) {
     }
     std::string key(word.substr(0, eq));
     if (key.empty()) Fail(Quote(word) + " has no key before '='");
-    if (!words.keys.emplace(key, std::string(word.substr(eq + 1))).second) Fail("key " + Quote(key) + " is given twice");
+    if (!words.keys.emplace(key, std::string(word.substr(eq + 1))).second)
+      Fail("key " + Quote(key) + " is given twice");
   }
   return words;
 }
@@ -275,8 +279,12 @@ void ScriptParser::Fill(const VerbSpec& spec, Words& words, Command& c) {
     case Verb::Register:
     case Verb::Unregister:
     case Verb::Reset:
-    case Verb::Draw: Use(c.name, Kind::Window); break;
-    case Verb::Focus: c.name = UseOrNone(c.name, Kind::Window); break;
+    case Verb::Draw:
+      Use(c.name, Kind::Window);
+      break;
+    case Verb::Focus:
+      c.name = UseOrNone(c.name, Kind::Window);
+      break;
     case Verb::Component:
       Declare(c.name, Kind::Component);
       if (words.keys.count("plm")) {
@@ -286,25 +294,37 @@ void ScriptParser::Fill(const VerbSpec& spec, Words& words, Command& c) {
       if (words.keys.count("redraw")) c.redraw = ParseYesNo("redraw", words.keys["redraw"]);
       if (words.keys.count("resolvable")) c.resolvable = ParseYesNo("resolvable", words.keys["resolvable"]);
       break;
-    case Verb::Unload: Use(c.name, Kind::Component); break;
+    case Verb::Unload:
+      Use(c.name, Kind::Component);
+      break;
     case Verb::Container:
       Declare(c.name, Kind::Container);
       if (words.keys.count("in")) c.names = Objects(words.keys["in"], Kind::Window, false);
       break;
-    case Verb::Node: FillNode(words, c); break;
-    case Verb::Color: FillColor(words, c); break;
-    case Verb::Display: FillDisplay(words, c); break;
+    case Verb::Node:
+      FillNode(words, c);
+      break;
+    case Verb::Color:
+      FillColor(words, c);
+      break;
+    case Verb::Display:
+      FillDisplay(words, c);
+      break;
     case Verb::Lock:
     case Verb::Unlock:
       c.names = Objects(c.name, Kind::Component, true);
       c.user = words.keys["by"];
       break;
-    case Verb::Refresh: c.names = Objects(c.name, Kind::Component, true); break;
+    case Verb::Refresh:
+      c.names = Objects(c.name, Kind::Component, true);
+      break;
     case Verb::Read:
       if (c.name != kNull) Use(c.name, Kind::Component);
       break;
     case Verb::Write:
-    case Verb::WriteOrReset: FillWrite(words, c); break;
+    case Verb::WriteOrReset:
+      FillWrite(words, c);
+      break;
     case Verb::SetEnv:
       if (pos.size() > 2) Fail("'setenv': unexpected " + Quote(pos[2]));
       if (c.name.empty() || (c.name[0] >= '0' && c.name[0] <= '9') || !IsName(c.name) ||
@@ -313,14 +333,17 @@ void ScriptParser::Fill(const VerbSpec& spec, Words& words, Command& c) {
       c.hasValue = pos.size() == 2;
       if (c.hasValue) c.value = pos[1];
       break;
-    case Verb::Activate: c.value = pos[1]; break;
+    case Verb::Activate:
+      c.value = pos[1];
+      break;
     case Verb::LateType:
       if (words.keys.count("rendering")) c.rendering = ParseYesNo("rendering", words.keys["rendering"]);
       [[fallthrough]];
     case Verb::CheckType:
       if (!IsName(c.name)) Fail(Quote(c.name) + " is not a valid late type name");
       break;
-    default: break;
+    default:
+      break;
   }
   (void)spec;
 }
@@ -380,9 +403,7 @@ void ScriptParser::FillDisplay(Words& words, Command& c) {
 
 void ScriptParser::FillWrite(Words& words, Command& c) {
   c.names = Objects(c.name, Kind::Component, true);
-  auto texts = [](const std::string& value) {
-    return value == kNone ? std::vector<std::string>{} : Split(value, ',');
-  };
+  auto texts = [](const std::string& value) { return value == kNone ? std::vector<std::string>{} : Split(value, ','); };
   c.users = texts(words.keys["users"]);
   c.statuses = texts(words.keys["statuses"]);
   if (c.verb == Verb::WriteOrReset) {
@@ -402,8 +423,7 @@ void ScriptParser::Declare(const std::string& name, Kind kind) {
 void ScriptParser::Use(const std::string& name, Kind kind) const {
   auto it = names_.find(name);
   if (it == names_.end()) Fail("unknown " + std::string(KindName(kind)) + " " + Quote(name));
-  if (it->second.kind != kind)
-    Fail(Quote(name) + " is a " + KindName(it->second.kind) + ", not a " + KindName(kind));
+  if (it->second.kind != kind) Fail(Quote(name) + " is a " + KindName(it->second.kind) + ", not a " + KindName(kind));
 }
 
 std::string ScriptParser::UseOrNone(const std::string& name, Kind kind) const {

@@ -33,11 +33,20 @@ std::string HtmlReport::Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -59,11 +68,11 @@ void HtmlReport::Write(std::FILE* out, const std::string& scriptName, const std:
                        const std::string& transcript) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>vek-sandbox: " +
                      Escape(scriptName) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  page += "<h1>vek-sandbox</h1>\n<p class=\"sub\">Session " + Escape(scriptName) + ": " +
-          std::to_string(trees.size()) + " drawn tree(s), then the transcript.</p>\n";
+  page += "<h1>vek-sandbox</h1>\n<p class=\"sub\">Session " + Escape(scriptName) + ": " + std::to_string(trees.size()) +
+          " drawn tree(s), then the transcript.</p>\n";
   for (const TreeSnapshot& t : trees) {
-    page += "<h2>" + Escape(t.window) + " <span class=\"sub\">(draw at line " + std::to_string(t.line) +
-            ")</span></h2>\n";
+    page +=
+        "<h2>" + Escape(t.window) + " <span class=\"sub\">(draw at line " + std::to_string(t.line) + ")</span></h2>\n";
     if (t.nodes.empty()) {
       page += "<p class=\"none\">no node</p>\n";
       continue;

@@ -123,44 +123,80 @@ void SandboxRunner::Dispatch(const Command& c) {
         out_.Effect("a new layout is current");
       }
       break;
-    case Verb::Open: Open(c); break;
-    case Verb::Close: Close(c); break;
-    case Verb::Focus: Focus(c); break;
+    case Verb::Open:
+      Open(c);
+      break;
+    case Verb::Close:
+      Close(c);
+      break;
+    case Verb::Focus:
+      Focus(c);
+      break;
     case Verb::Register:
       Guarded("RegisterWindow", [&] { VEKCompassInTreeEnabler::RegisterWindow(world_.Window(c.name).window); });
       break;
     case Verb::Unregister:
       Guarded("UnregisterWindow", [&] { VEKCompassInTreeEnabler::UnregisterWindow(world_.Window(c.name).window); });
       break;
-    case Verb::Component: world_.AddComponent(c.name, c.plm, c.redraw, c.resolvable); break;
+    case Verb::Component:
+      world_.AddComponent(c.name, c.plm, c.redraw, c.resolvable);
+      break;
     case Verb::Unload:
       if (VEKPLMComponent* comp = world_.Component(c.name)) comp->SetResolvable(false);
       out_.Effect(c.name + " no longer resolves in the 3D space");
       break;
-    case Verb::Container: world_.AddContainer(c.name, c.names); break;
-    case Verb::Node: world_.AddNode(c.name, c.container, c.object, c.icon, c.parent); break;
-    case Verb::Color: Color(c); break;
-    case Verb::Reset: Reset(c); break;
-    case Verb::Draw: Draw(c); break;
-    case Verb::Display: Display(c); break;
-    case Verb::Lock: LockUnlock(c, 1); break;
-    case Verb::Unlock: LockUnlock(c, 0); break;
-    case Verb::Redeliver: Redeliver(); break;
-    case Verb::Refresh: Refresh(c); break;
+    case Verb::Container:
+      world_.AddContainer(c.name, c.names);
+      break;
+    case Verb::Node:
+      world_.AddNode(c.name, c.container, c.object, c.icon, c.parent);
+      break;
+    case Verb::Color:
+      Color(c);
+      break;
+    case Verb::Reset:
+      Reset(c);
+      break;
+    case Verb::Draw:
+      Draw(c);
+      break;
+    case Verb::Display:
+      Display(c);
+      break;
+    case Verb::Lock:
+      LockUnlock(c, 1);
+      break;
+    case Verb::Unlock:
+      LockUnlock(c, 0);
+      break;
+    case Verb::Redeliver:
+      Redeliver();
+      break;
+    case Verb::Refresh:
+      Refresh(c);
+      break;
     case Verb::EndTransaction:
       out_.Effect("the application ends the transaction");
       Guarded("the end of the transaction", [] { VEKApplication::MainApplication()->EndTransaction(); });
       break;
-    case Verb::Read: Read(c); break;
+    case Verb::Read:
+      Read(c);
+      break;
     case Verb::Write:
-    case Verb::WriteOrReset: Write(c); break;
+    case Verb::WriteOrReset:
+      Write(c);
+      break;
     case Verb::SetEnv:
       setenv(c.name.c_str(), c.value.c_str(), 1);
       out_.Effect(c.name + "=" + c.value + " is in the environment");
       break;
     case Verb::Activate:
-    case Verb::RefreshCompass: Activate(c); break;
-    case Verb::LateType: LateType(c); break;
+    case Verb::RefreshCompass:
+      Activate(c);
+      break;
+    case Verb::LateType:
+      LateType(c);
+      break;
     case Verb::CheckType: {
       unsigned char found = 0;
       if (Guarded("CheckQuadrantImplementation", [&] {
@@ -169,9 +205,12 @@ void SandboxRunner::Dispatch(const Command& c) {
         out_.Effect("CheckQuadrantImplementation(\"" + c.name + "\") = " + std::to_string(found));
       break;
     }
-    case Verb::Exit: Exit(); break;
+    case Verb::Exit:
+      Exit();
+      break;
     case Verb::Comment:
-    case Verb::Blank: break;
+    case Verb::Blank:
+      break;
   }
 }
 
@@ -276,8 +315,10 @@ std::string SandboxRunner::DisplayNode(NodeEntry& node) {
 void SandboxRunner::Draw(const Command& c) {
   TreeSnapshot snapshot{c.name, c.line, {}};
   std::vector<TreeRow> rows = world_.TreeOf(c.name);
-  if (rows.empty()) out_.Effect("tree of " + c.name + ": no node");
-  else out_.Effect("tree of " + c.name + ":");
+  if (rows.empty())
+    out_.Effect("tree of " + c.name + ": no node");
+  else
+    out_.Effect("tree of " + c.name + ":");
   std::size_t width = 0;
   for (const TreeRow& r : rows) width = std::max(width, 2 * static_cast<std::size_t>(r.depth) + r.node->name.size());
   for (const TreeRow& r : rows) {
@@ -315,8 +356,7 @@ void SandboxRunner::Display(const Command& c) {
 void SandboxRunner::LockUnlock(const Command& c, int operation) {
   VEKListPtrVEKIPLMComponent components;
   for (const std::string& name : c.names) components.Append(world_.Component(name));
-  auto* notification =
-      new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()));
+  auto* notification = new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()));
   VEKNavEventManager* manager = VEKNavEventManager::Instance();
   if (!notification || !manager) {
     if (notification) notification->Release();
@@ -324,8 +364,8 @@ void SandboxRunner::LockUnlock(const Command& c, int operation) {
   }
   world_.KeepNotification(notification);
   notification->Release();  // the world holds it now
-  out_.Effect(std::string("the navigation event manager publishes ") + (operation ? "a lock" : "an unlock") +
-              " of " + Listed(c.names) + " by " + c.user);
+  out_.Effect(std::string("the navigation event manager publishes ") + (operation ? "a lock" : "an unlock") + " of " +
+              Listed(c.names) + " by " + c.user);
   Guarded("the lock/unlock notification", [&] { manager->Publish(notification); });
 }
 
@@ -347,14 +387,15 @@ void SandboxRunner::Refresh(const Command& c) {
 void SandboxRunner::Read(const Command& c) {
   VEKUnicodeString user(kUnset), status(kUnset);
   long hr = 0;
-  if (!Guarded("getCacheValue", [&] {
-        hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(c.name), user, status);
-      }))
+  if (!Guarded("getCacheValue",
+               [&] { hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(c.name), user, status); }))
     return;
   std::string line = "getCacheValue(" + c.name + ") = " + Transcript::Hex(hr);
   if (status.Str() != kUnset) line += ", lockStatus \"" + status.Str() + "\"";
-  if (user.Str() != kUnset) line += ", lockUser \"" + user.Str() + "\"";
-  else if (hr >= 0) line += ", lockUser untouched";
+  if (user.Str() != kUnset)
+    line += ", lockUser \"" + user.Str() + "\"";
+  else if (hr >= 0)
+    line += ", lockUser untouched";
   out_.Effect(line);
 }
 
@@ -367,10 +408,9 @@ void SandboxRunner::Write(const Command& c) {
   long hr = 0;
   std::string call = c.verb == Verb::Write ? "setValues" : "setOrResetValues";
   bool ok = Guarded(call, [&] {
-    hr = c.verb == Verb::Write
-             ? VEKPLMLockCacheServices::setValues(components, users, statuses)
-             : VEKPLMLockCacheServices::setOrResetValues(components, users, statuses,
-                                                         static_cast<unsigned char>(c.set));
+    hr = c.verb == Verb::Write ? VEKPLMLockCacheServices::setValues(components, users, statuses)
+                               : VEKPLMLockCacheServices::setOrResetValues(components, users, statuses,
+                                                                           static_cast<unsigned char>(c.set));
   });
   if (!ok) return;
   std::string args = "[" + Join(c.names) + "], " + QuotedList(c.users) + ", " + QuotedList(c.statuses);

@@ -84,7 +84,8 @@ std::vector<TreeRow> SandboxWorld::TreeOf(const std::string& window) {
   }
   std::vector<TreeRow> rows;
   for (NodeEntry* n : inWindow) {
-    bool parentShown = std::any_of(inWindow.begin(), inWindow.end(), [&](NodeEntry* p) { return p->name == n->parent; });
+    bool parentShown =
+        std::any_of(inWindow.begin(), inWindow.end(), [&](NodeEntry* p) { return p->name == n->parent; });
     if (parentShown) continue;
     rows.push_back({n, 0});
     AddChildren(n->name, inWindow, 1, rows);

@@ -35,7 +35,7 @@ struct NodeEntry {
   std::string name;
   VEKGraphNode* node = nullptr;
   std::string container, object, icon, parent;  // "" for none
-  std::size_t seenCalls = 0;                     // pixmap calls already reported
+  std::size_t seenCalls = 0;                    // pixmap calls already reported
 };
 
 // A node of a window's tree with its depth below the tree's roots.

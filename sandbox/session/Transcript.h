@@ -12,7 +12,7 @@ class Transcript {
 public:
   Transcript(std::FILE* out, bool color) : out_(out), color_(color) {}
 
-  void Echo(const std::string& text);  // "> text"
+  void Echo(const std::string& text);      // "> text"
   void Verbatim(const std::string& text);  // comments and blank lines
   void Effect(const std::string& text, int depth = 1);
 

@@ -93,9 +93,9 @@ TEST_F(CompassUtilities, NoLayoutOrNoWindowFailsWithoutTouchingTheCompass) {
 TEST_F(CompassUtilities, MissingInterfacesFollowTheFailureTable) {
   struct Row {
     const char* what;
-    const IID* refused;    // the interface the window refuses, if any
-    HRESULT refusal;       // with this code
-    long failAllocation;   // or the component allocation that fails (1: behaviour tear-off)
+    const IID* refused;   // the interface the window refuses, if any
+    HRESULT refusal;      // with this code
+    long failAllocation;  // or the component allocation that fails (1: behaviour tear-off)
     HRESULT expected;
     Calls calls;
   };
@@ -103,10 +103,18 @@ TEST_F(CompassUtilities, MissingInterfacesFollowTheFailureTable) {
       {"no behaviour", &IID_VEKIPLMCompassBehaviorMngt, E_NOINTERFACE, 0, E_FAIL, {}},
       {"behaviour refused with another code", &IID_VEKIPLMCompassBehaviorMngt, E_NOTIMPL, 0, E_FAIL, {}},
       {"behaviour cannot be allocated", nullptr, 0, 1, E_FAIL, {}},
-      {"no customisation", &IID_VEKIPLMCompassQuadrantsCustomizationMngt, E_NOINTERFACE, 0, E_NOINTERFACE,
+      {"no customisation",
+       &IID_VEKIPLMCompassQuadrantsCustomizationMngt,
+       E_NOINTERFACE,
+       0,
+       E_NOINTERFACE,
        {"SetActiveQuadrant(4)"}},
-      {"customisation refused with its own code", &IID_VEKIPLMCompassQuadrantsCustomizationMngt, E_NOTIMPL, 0,
-       E_NOTIMPL, {"SetActiveQuadrant(4)"}},
+      {"customisation refused with its own code",
+       &IID_VEKIPLMCompassQuadrantsCustomizationMngt,
+       E_NOTIMPL,
+       0,
+       E_NOTIMPL,
+       {"SetActiveQuadrant(4)"}},
       {"customisation cannot be allocated", nullptr, 0, 2, E_OUTOFMEMORY, {"SetActiveQuadrant(4)"}},
   };
   for (const Row& row : rows) {
@@ -151,10 +159,10 @@ TEST_F(CompassUtilities, RefreshCompassTakesTheNameBetweenTheFirstTwoSeparators)
       {"a_East_b_c", "East", 3},          // later separators are not looked at
       {"a__South", "", 0},                // adjacent separators: the empty name
       {"__", "", 0},
-      {"South", "South", 2},              // no separator: the whole text
+      {"South", "South", 2},  // no separator: the whole text
       {"", "", 0},
-      {"x_South", "South", 2},            // one separator: the text after it
-      {"x_", "", 0},                      // one separator at the end: nothing after it
+      {"x_South", "South", 2},  // one separator: the text after it
+      {"x_", "", 0},            // one separator at the end: nothing after it
       {"_", "", 0},
       {"_East", "East", 3},
   };

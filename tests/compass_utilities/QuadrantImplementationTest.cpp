@@ -15,10 +15,8 @@ class QuadrantImplementation : public ::testing::Test {
 protected:
   void SetUp() override {
     VEKHostTesting::ResetFrame();
-    VEKDictionary::AddExtension(kRendered, IID_VEKIPLMCompassOpennessQuadrantRendering,
-                                VEKQuadrantRenderingImpl::Make);
-    VEKDictionary::AddExtension(kOtherInterfaceOnly, IID_VEKIPLMCompassBehaviorMngt,
-                                VEKQuadrantRenderingImpl::Make);
+    VEKDictionary::AddExtension(kRendered, IID_VEKIPLMCompassOpennessQuadrantRendering, VEKQuadrantRenderingImpl::Make);
+    VEKDictionary::AddExtension(kOtherInterfaceOnly, IID_VEKIPLMCompassBehaviorMngt, VEKQuadrantRenderingImpl::Make);
     // Metaclasses are made on first use, through the same allocator that the
     // failure tests aim at: make them now so that those tests count true.
     VEKCompassNavigatorUtilities::CheckQuadrantImplementation(kRendered);

@@ -28,7 +28,8 @@ public:
       releaseInCallback = nullptr;
       victim->Release();
     }
-    if (unsubscribeInCallback) RemoveSubscriberCallbacksOf(unsubscribeInCallback, static_cast<VEKEventSubscriber*>(publisher));
+    if (unsubscribeInCallback)
+      RemoveSubscriberCallbacksOf(unsubscribeInCallback, static_cast<VEKEventSubscriber*>(publisher));
   }
   static void RemoveSubscriberCallbacksOf(Listener* who, VEKEventSubscriber* publisher) {
     ::RemoveSubscriberCallbacks(who, publisher);
@@ -160,7 +161,8 @@ void OnTransactionEnd(VEKCommand* command, int type, VEKCommand* same) {
   g_transactionCalls.push_back(command);
   // Each subscription serves one end: it is removed and may be renewed.
   VEKApplication::MainApplication()->RemoveSubscribe(1, command);
-  if (command == g_subscribeAgainAtEnd) VEKApplication::MainApplication()->Subscribe(1, command, nullptr, OnTransactionEnd);
+  if (command == g_subscribeAgainAtEnd)
+    VEKApplication::MainApplication()->Subscribe(1, command, nullptr, OnTransactionEnd);
 }
 
 TEST_F(Frame, TransactionSubscriptionsAreMergedPerCommandAndCalledAtTheEnd) {
@@ -215,7 +217,8 @@ TEST_F(Frame, OpeningAndClosingAWindowNotifyTheLayout) {
   layout->SetCurrentWindow(nullptr);
   EXPECT_EQ(layout->GetCurrentWindow(), nullptr);
   layout->CloseWindow(window);
-  EXPECT_EQ(log, (Log{std::string("l:") + VEKFrmWindow::WINDOW_CREATED(), std::string("l:") + VEKFrmWindow::WINDOW_DELETED()}));
+  EXPECT_EQ(log, (Log{std::string("l:") + VEKFrmWindow::WINDOW_CREATED(),
+                      std::string("l:") + VEKFrmWindow::WINDOW_DELETED()}));
   EXPECT_EQ(Live(), 2);  // the layout and the listener; the window is gone
   listener->Release();
   VEKHostTesting::ResetFrame();

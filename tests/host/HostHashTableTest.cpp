@@ -114,15 +114,13 @@ TEST_P(HashTableWalk, CursorWalkSurvivesRemovalOfTheElementItGave) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, HashTableWalk,
-                         ::testing::Values(WalkCase{"RemoveAll", SpreadHash, 100, 1},
-                                           WalkCase{"RemoveEveryOther", SpreadHash, 100, 2},
-                                           WalkCase{"RemoveNone", SpreadHash, 100, 0},
-                                           WalkCase{"CollidingRemoveAll", OneHash, 40, 1},
-                                           WalkCase{"CollidingRemoveEveryOther", OneHash, 40, 2},
-                                           WalkCase{"FewHashesRemoveEveryThird", FewHashes, 60, 3},
-                                           WalkCase{"Empty", SpreadHash, 0, 1}),
-                         [](const ::testing::TestParamInfo<WalkCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tables, HashTableWalk,
+    ::testing::Values(WalkCase{"RemoveAll", SpreadHash, 100, 1}, WalkCase{"RemoveEveryOther", SpreadHash, 100, 2},
+                      WalkCase{"RemoveNone", SpreadHash, 100, 0}, WalkCase{"CollidingRemoveAll", OneHash, 40, 1},
+                      WalkCase{"CollidingRemoveEveryOther", OneHash, 40, 2},
+                      WalkCase{"FewHashesRemoveEveryThird", FewHashes, 60, 3}, WalkCase{"Empty", SpreadHash, 0, 1}),
+    [](const ::testing::TestParamInfo<WalkCase>& row) { return std::string(row.param.name); });
 
 TEST(HashTable, GrowsPastItsInitialSizeAndFindsEveryElement) {
   VEKHashTable table(SpreadHash, CompareKeys, 1000);

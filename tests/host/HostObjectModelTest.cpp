@@ -161,9 +161,8 @@ TEST_F(ObjectModel, ExtensionAnswersForItsLateTypeAndHoldsTheObjectItExtends) {
 }
 
 TEST_F(ObjectModel, ExtensionThatCannotBeMadeFailsTheQuery) {
-  VEKDictionary::AddExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering, [] {
-    return static_cast<VEKBaseUnknown*>(nullptr);
-  });
+  VEKDictionary::AddExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering,
+                              [] { return static_cast<VEKBaseUnknown*>(nullptr); });
   VEKObject object(kLateType, nullptr);
   void* out = &object;
   EXPECT_LT(object.QueryInterface(IID_VEKIPLMCompassOpennessQuadrantRendering, &out), 0);

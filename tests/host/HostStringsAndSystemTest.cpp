@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "VEKHostTesting.h"
 #include "VEKStrings.h"
 #include "VEKSystem.h"
-#include "VEKHostTesting.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ TEST(Strings, StringSubStringClampsStartAndCount) {
     unsigned int start, count;
     const char* expected;
   };
-  const Row rows[] = {{0, 2, "ab"},         {1, 2, "bc"},        {1, UINT_MAX, "bc"}, {2, 1, "c"},
-                      {3, 1, ""},           {10, 1, ""},         {0, 0, ""},          {UINT_MAX, UINT_MAX, ""},
-                      {UINT_MAX - 1, 5, ""}, {0, UINT_MAX, "abc"}};
+  const Row rows[] = {
+      {0, 2, "ab"}, {1, 2, "bc"}, {1, UINT_MAX, "bc"},      {2, 1, "c"},           {3, 1, ""},
+      {10, 1, ""},  {0, 0, ""},   {UINT_MAX, UINT_MAX, ""}, {UINT_MAX - 1, 5, ""}, {0, UINT_MAX, "abc"}};
   const VEKString text("abc");
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.start) + "," + std::to_string(row.count));
@@ -35,8 +35,8 @@ TEST(Strings, FindPositionGivesMinusOneWhenNothingIsFound) {
     int start;
     int expected;
   };
-  const Row rows[] = {{"a_b_c", "_", 0, 1}, {"a_b_c", "_", 1, 1}, {"a_b_c", "_", 2, 3},  {"a_b_c", "_", 4, -1},
-                      {"abc", "_", 0, -1},  {"", "_", 0, -1},     {"a_", "_", 2, -1},    {"a_", "_", 3, -1},
+  const Row rows[] = {{"a_b_c", "_", 0, 1}, {"a_b_c", "_", 1, 1},     {"a_b_c", "_", 2, 3}, {"a_b_c", "_", 4, -1},
+                      {"abc", "_", 0, -1},  {"", "_", 0, -1},         {"a_", "_", 2, -1},   {"a_", "_", 3, -1},
                       {"a_", "_", -1, -1},  {"a_", "_", INT_MAX, -1}, {"xx_yy", "_y", 0, 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.text) + " @" + std::to_string(row.start));
@@ -56,8 +56,9 @@ TEST(Strings, UnicodeSubStringClampsAndRefusesNegatives) {
     int start, count;
     const char* expected;
   };
-  const Row rows[] = {{0, 3, "I_C"}, {2, 100, "Color"}, {6, 1, "r"}, {7, 1, ""},     {100, 1, ""},
-                      {-1, 3, ""},   {0, -1, ""},       {0, 0, ""},  {0, INT_MAX, "I_Color"}};
+  const Row rows[] = {{0, 3, "I_C"}, {2, 100, "Color"}, {6, 1, "r"},
+                      {7, 1, ""},    {100, 1, ""},      {-1, 3, ""},
+                      {0, -1, ""},   {0, 0, ""},        {0, INT_MAX, "I_Color"}};
   const VEKUnicodeString text("I_Color");
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.start) + "," + std::to_string(row.count));

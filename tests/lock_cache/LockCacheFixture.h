@@ -93,8 +93,8 @@ protected:
   static int Records() { return g_pLockCacheTable ? g_pLockCacheTable->hashTable.Size() : -1; }
 
   // A lock (operation nonzero) or unlock notification; the caller releases it.
-  static VEKDRUNavLockUnlockNotification* Notification(const std::vector<VEKIPLMComponent*>& components,
-                                                       int operation, const char* user) {
+  static VEKDRUNavLockUnlockNotification* Notification(const std::vector<VEKIPLMComponent*>& components, int operation,
+                                                       const char* user) {
     return new VEKDRUNavLockUnlockNotification(List(components), operation, VEKUnicodeString(user));
   }
   static void Publish(VEKNotification* notification) { VEKNavEventManager::Instance()->Publish(notification); }

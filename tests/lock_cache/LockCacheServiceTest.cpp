@@ -61,8 +61,10 @@ TEST_F(LockCacheTest, ServiceSubscribesToWhatTheHostOffers) {
     bool answersRefresh;
     bool layout;
     int callbacks;
-  } cases[] = {{"everything", true, true, true, true, 4},   {"no event manager", false, true, true, true, 3},
-               {"no session", true, false, true, true, 3},  {"no refresh events", true, true, false, true, 3},
+  } cases[] = {{"everything", true, true, true, true, 4},
+               {"no event manager", false, true, true, true, 3},
+               {"no session", true, false, true, true, 3},
+               {"no refresh events", true, true, false, true, 3},
                {"no layout", true, true, true, false, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

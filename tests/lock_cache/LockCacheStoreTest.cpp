@@ -17,7 +17,7 @@ TEST_F(LockCacheTest, RecordHoldsItsReferencesAndCopiesTheUserOnlyWhenLocked) {
     VEKPLMComponent* component;
     const char* status;
     bool hasUser;
-  } cases[] = {{withId, "true", true}, {withId, "false", false}, {withId, "", false}, {withId, "TRUE", false},
+  } cases[] = {{withId, "true", true}, {withId, "false", false}, {withId, "", false},      {withId, "TRUE", false},
                {noId, "true", true},   {nullptr, "true", true},  {nullptr, "false", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.component ? c.component->Name() : "null") + " " + c.status);
@@ -72,7 +72,8 @@ TEST_F(LockCacheTest, KeyIsThePlmIdentityWhenBothKnowItElseTheImplementationObje
     EXPECT_NE(forward, 0);
     EXPECT_EQ(Sign(forward), -Sign(CompareLockCacheEntries(p.y, p.x)));
   }
-  const bool a1First = reinterpret_cast<std::uintptr_t>(ra1.component) < reinterpret_cast<std::uintptr_t>(rn1.component);
+  const bool a1First =
+      reinterpret_cast<std::uintptr_t>(ra1.component) < reinterpret_cast<std::uintptr_t>(rn1.component);
   EXPECT_EQ(CompareLockCacheEntries(&ra1, &rn1), a1First ? -1 : 1);
 
   EXPECT_EQ(CompareLockCacheEntries(nullptr, nullptr), 0);
@@ -111,8 +112,8 @@ TEST_F(LockCacheTest, StatusTrueRecordsTheUserAnyOtherStatusReadsNotLocked) {
     const char* status;
     const char* user;
     Reading expected;
-  } cases[] = {{"true", "U1", LockedBy("U1")}, {"true", "", LockedBy("")},   {"false", "U1", kNotLocked},
-               {"", "U1", kNotLocked},         {"TRUE", "U1", kNotLocked},  {"true ", "U1", kNotLocked}};
+  } cases[] = {{"true", "U1", LockedBy("U1")}, {"true", "", LockedBy("")}, {"false", "U1", kNotLocked},
+               {"", "U1", kNotLocked},         {"TRUE", "U1", kNotLocked}, {"true ", "U1", kNotLocked}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("status \"") + c.status + "\"");
     VEKPLMComponent* component = Component("C");  // one PLM identity for all cases
@@ -191,8 +192,10 @@ TEST_F(LockCacheTest, AllocationFailuresSkipOnlyWhatCouldNotBeMade) {
     long failing;
     Reading a;
     Reading b;
-  } cases[] = {{1, kNotHeld, LockedBy("U")}, {2, kNotLocked, LockedBy("U")},
-               {3, LockedBy("U"), kNotHeld}, {4, LockedBy("U"), kNotLocked}};
+  } cases[] = {{1, kNotHeld, LockedBy("U")},
+               {2, kNotLocked, LockedBy("U")},
+               {3, LockedBy("U"), kNotHeld},
+               {4, LockedBy("U"), kNotLocked}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
     VEKPLMComponent* a = Component("A");

@@ -136,8 +136,8 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
 // Any bytes give commands or one error, never a crash: mutations of a good
 // script, with bytes of every value.
 TEST(SandboxScript, ArbitraryBytesNeverCrash) {
-  const std::string seed = std::string(kPrelude) +
-                           "color W a:1,2,3,4 b:5\ndisplay n list=a,null\nwrite a users=u statuses=true\nexit\n";
+  const std::string seed =
+      std::string(kPrelude) + "color W a:1,2,3,4 b:5\ndisplay n list=a,null\nwrite a users=u statuses=true\nexit\n";
   std::mt19937 random(20261223);
   for (int round = 0; round < 3000; ++round) {
     std::string text = seed;
@@ -146,9 +146,15 @@ TEST(SandboxScript, ArbitraryBytesNeverCrash) {
       std::size_t at = random() % (text.size() + 1);
       char byte = static_cast<char>(random() % 256);
       switch (random() % 3) {
-        case 0: text.insert(at, 1, byte); break;
-        case 1: if (at < text.size()) text.erase(at, 1); break;
-        default: if (at < text.size()) text[at] = byte; break;
+        case 0:
+          text.insert(at, 1, byte);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default:
+          if (at < text.size()) text[at] = byte;
+          break;
       }
     }
     ParseResult r = ParseScript(text, "f");

@@ -1,10 +1,10 @@
 // Reads and writes the lock cache and asks a compass utility, through the
 // installed headers and library only.
 #include <VEKCompassNavigatorUtilities.h>
-#include <VEKPLMLockCacheServices.h>
 #include <VEKCompassServices.h>
-#include <VEKPLMServices.h>
 #include <VEKHostTesting.h>
+#include <VEKPLMLockCacheServices.h>
+#include <VEKPLMServices.h>
 
 #include <cstdio>
 #include <cstring>
