@@ -12,7 +12,7 @@ struct VEKSandboxOptions {
 };
 
 // Runs the session; the result is the process's exit status.
-typedef int (*VEKSandboxSessionMainFn)(const VEKSandboxOptions* options);
+using VEKSandboxSessionMainFn = int (*)(const VEKSandboxOptions* options);
 }
 
 #define VEK_SANDBOX_SESSION_ENTRY "VEKSandboxSessionMain"

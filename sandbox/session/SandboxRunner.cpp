@@ -32,6 +32,7 @@ std::string Listed(const std::vector<std::string>& names) { return names.empty()
 
 std::string QuotedList(const std::vector<std::string>& texts) {
   std::vector<std::string> quoted;
+  quoted.reserve(texts.size());
   for (const auto& t : texts) quoted.push_back(std::string(1, '"').append(t).append(1, '"'));
   // Appended, not "[" + ...: GCC 12 warns wrongly (-Wrestrict) about that at -O2.
   return std::string("[").append(Join(quoted)).append("]");
@@ -325,7 +326,8 @@ void SandboxRunner::Draw(const Command& c) {
     NodeEntry& n = *r.node;
     std::string shown = DisplayNode(n);
     std::string label = std::string(2 * static_cast<std::size_t>(r.depth), ' ') + n.name;
-    std::string line = label + std::string(width + 2 - label.size(), ' ') + shown;
+    std::string line = label;
+    line.append(width + 2 - label.size(), ' ').append(shown);
     std::string lock = LockStatus(n.object, false);
     if (!lock.empty()) line += "  [" + lock + "]";
     out_.Effect(line, 2);
