@@ -22,6 +22,15 @@ void FreeRecord(LockCacheEntry* record) {
   record->Clear();
   delete record;
 }
+
+// Removes and frees the record that stands for the component, if any.
+void ForgetRecord(VEKHashTable& table, VEKBaseUnknown* implementation) {
+  LockCacheEntry probe(implementation, VEKUnicodeString(), VEKUnicodeString());
+  if (auto* old = static_cast<LockCacheEntry*>(table.Locate(&probe))) {
+    table.Remove(old);
+    FreeRecord(old);
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -78,15 +87,16 @@ long VEKPLMLockCacheServices::setOrResetValues(const VEKListPtrVEKIPLMComponent&
   for (int i = 1; i <= n; ++i) {
     VEKIPLMComponent* component = components[i];
     if (!component) continue;
-    auto* record = new LockCacheEntry(component->GetImpl(0), lockUsers[i], lockStatuses[i]);
+    VEKBaseUnknown* implementation = component->GetImpl(0);
+    // The old record goes first, found through a local probe: a reset then
+    // needs no memory at all, and a record that cannot be made leaves the
+    // component unknown rather than answering the status it was to replace.
+    ForgetRecord(table, implementation);
+    if (!set) continue;
+    auto* record = new LockCacheEntry(implementation, lockUsers[i], lockStatuses[i]);
     if (!record) continue;
-    if (auto* old = static_cast<LockCacheEntry*>(table.Locate(record))) {
-      table.Remove(old);
-      FreeRecord(old);
-    }
-    // A refused record would be lost: it is freed like a reset one.
-    if (set && table.Insert(record)) continue;
-    FreeRecord(record);
+    // A refused record would be lost: it is freed.
+    if (!table.Insert(record)) FreeRecord(record);
   }
   return 0;
 }

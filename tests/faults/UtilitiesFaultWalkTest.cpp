@@ -1,0 +1,71 @@
+// The compass utilities with each host allocation failing in turn (they make
+// none of their own): the documented result for what could be reached, and
+// every interface and probe released.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FaultPoint.h"
+#include "VEKApplicationFrame.h"
+#include "VEKCompassNavigatorUtilities.h"
+#include "VEKCompassServices.h"
+#include "VEKHostTesting.h"
+
+namespace {
+
+using Utilities = VEKCompassNavigatorUtilities;
+
+TEST(UtilitiesFaultWalk, QuadrantActivationReportsWhatCouldNotBeReached) {
+  for (bool refresh : {false, true}) {
+    SCOPED_TRACE(refresh ? "RefreshCompass" : "ActivateQuadrantById");
+    auto counts = WalkAllocations([refresh](FaultPoint& fault) {
+      VEKHostTesting::ResetFrame();
+      const long live = VEKHostTesting::LiveComponents();
+      auto* layout = new VEKFrmLayout;
+      VEKFrmLayout::SetCurrentLayout(layout);
+      layout->Release();
+      auto* window = new VEKFrmWindow("w");
+      layout->OpenWindow(window);
+      window->Release();
+      window->SetUpdateBehaviorResult(7);
+
+      fault.Arm();
+      long result = refresh ? Utilities::RefreshCompass("Q_West_3") : Utilities::ActivateQuadrantById("West", "Q_West_3");
+      fault.Disarm();
+      const std::vector<std::string>& calls = window->CompassCalls();
+      const std::vector<std::string> all = {"SetActiveQuadrant(4)", "SetQuadrantIds(\"West\", \"Q_West_3\")",
+                                            "UpdateBehavior(0)"};
+      if (calls.empty()) {
+        EXPECT_EQ(result, E_FAIL);  // no compass behaviour
+      } else if (calls.size() == 1) {
+        EXPECT_EQ(calls[0], all[0]);
+        EXPECT_LT(result, 0);  // the customisation query's failure
+      } else {
+        EXPECT_EQ(calls, all);
+        EXPECT_EQ(result, 7);
+      }
+      VEKHostTesting::ResetFrame();
+      EXPECT_EQ(VEKHostTesting::LiveComponents(), live) << "an interface was not released";
+    });
+    EXPECT_EQ(counts.first, 0);
+    EXPECT_EQ(counts.second, 2);  // the behaviour and the customisation interfaces
+  }
+}
+
+TEST(UtilitiesFaultWalk, QuadrantImplementationIsNotClaimedWithoutMemory) {
+  VEKDictionary::AddExtension("WalkRendered", IID_VEKIPLMCompassOpennessQuadrantRendering,
+                              VEKQuadrantRenderingImpl::Make);
+  auto counts = WalkAllocations([](FaultPoint& fault) {
+    const long live = VEKHostTesting::LiveComponents();
+    fault.Arm();
+    unsigned char implemented = Utilities::CheckQuadrantImplementation("WalkRendered");
+    fault.Disarm();
+    EXPECT_EQ(implemented, fault.failing() == 0 || fault.heap() == Heap::Module ? 1 : 0);
+    EXPECT_EQ(VEKHostTesting::LiveComponents(), live) << "a probe or an interface was left alive";
+  });
+  EXPECT_EQ(counts.second, 2);  // the probe and its rendering implementation
+  VEKDictionary::RemoveExtension("WalkRendered", IID_VEKIPLMCompassOpennessQuadrantRendering);
+}
+
+}  // namespace
