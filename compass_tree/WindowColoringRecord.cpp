@@ -4,15 +4,16 @@
 #include "ColoredObjectEntry.h"
 #include "VEKNavigationTree.h"
 
+// The entries are destroyed in the table's order, then the table is emptied
+// at once. Removing each entry first would find its slot again by hash: a
+// cache miss an object on a large index, for a table about to be destroyed.
+// The cursor walk never looks at an element, so destroying the one it just
+// gave is safe.
 void WindowColoringRecord::ClearObjectIndex() {
   if (!objectIndex) return;
-  void* element = objectIndex->Next(nullptr);
-  while (element) {
-    void* following = objectIndex->Next(element);
-    objectIndex->Remove(element);
-    delete static_cast<ColoredObjectEntry*>(element);
-    element = following;
-  }
+  int first = 1;
+  int second = 0;
+  while (void* element = objectIndex->Next(first, second)) delete static_cast<ColoredObjectEntry*>(element);
   objectIndex->RemoveAll();
   VEKModuleMemory::Delete(objectIndex);
   objectIndex = nullptr;

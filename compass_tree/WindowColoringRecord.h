@@ -17,7 +17,7 @@ struct ColoredObjectEntry;
 struct WindowColoringRecord {
   VEK_MODULE_HEAP
 
-  // Walks the object index, removing and destroying each entry, then destroys
+  // Walks the object index destroying each entry, empties it, then destroys
   // the table. Nothing happens while there is no index.
   void ClearObjectIndex();
   // Asks every indexed object that answers VEKIRedrawEvent to redraw.

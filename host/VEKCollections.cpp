@@ -1,5 +1,6 @@
 #include "VEKCollections.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -17,60 +18,65 @@ bool Held(const void* element) { return element != nullptr && element != kTombst
 }  // namespace
 
 VEKHashTable::VEKHashTable(PFHash hash, PFCompare compare, int initialSize) : hash_(hash), compare_(compare) {
-  std::size_t wanted = initialSize > 0 ? static_cast<std::size_t>(initialSize) : 0;
-  Grow(wanted + wanted / 2);
+  Rebuild(initialSize > 0 ? static_cast<std::size_t>(initialSize) : 0);
 }
 
 VEKHashTable::~VEKHashTable() = default;
 
-// Fibonacci hashing spreads keys that differ only in their high bits, such as
-// aligned addresses, over all slots.
+// Fibonacci hashing spreads keys that differ only in some bits, such as
+// aligned addresses, over 32 bits; the product with the slot count maps them
+// onto the slots, of which there need not be a power of two.
 std::size_t VEKHashTable::Home(unsigned int hash) const {
-  return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> shift_);
+  const std::uint64_t spread = (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> 32;
+  return static_cast<std::size_t>((spread * slots_.size()) >> 32);
 }
 
-void VEKHashTable::Grow(std::size_t minimumSlots) {
-  std::size_t slots = kMinimumSlots;
-  unsigned int bits = 4;
-  while (slots < minimumSlots) {
-    slots <<= 1;
-    ++bits;
-  }
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(slots, Slot{nullptr, 0});
-  shift_ = 64 - bits;
-  used_ = static_cast<std::size_t>(count_);
-  std::size_t mask = slots - 1;
-  for (const Slot& s : old) {
-    if (!Held(s.element)) continue;
-    std::size_t i = Home(s.hash);
-    while (slots_[i].element) i = (i + 1) & mask;
-    slots_[i] = s;
+// Room for entries inserts, at most 3/4 of the slots in use (removed ones
+// count until the next rebuild); the held elements keep their order.
+void VEKHashTable::Rebuild(std::size_t entries) {
+  if (entries < static_cast<std::size_t>(count_)) entries = static_cast<std::size_t>(count_);
+  std::size_t slots = entries + entries / 3 + 1;
+  if (slots < kMinimumSlots) slots = kMinimumSlots;
+  std::vector<void*> order;
+  order.reserve(slots - slots / 4);
+  for (void* element : order_)
+    if (element) order.push_back(element);
+  order_.swap(order);
+  std::vector<Slot> fresh(slots, Slot{nullptr, 0, 0});
+  slots_.swap(fresh);
+  budget_ = slots - slots / 4;
+  for (std::size_t k = 0; k < order_.size(); ++k) {
+    const unsigned int hash = hash_(order_[k]);
+    std::size_t i = Home(hash);
+    while (slots_[i].element)
+      if (++i == slots) i = 0;
+    slots_[i] = Slot{order_[k], hash, static_cast<unsigned int>(k)};
   }
 }
 
 std::size_t VEKHashTable::FindSlot(const void* element, unsigned int hash) const {
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = Home(hash);; i = (i + 1) & mask) {
+  const std::size_t slots = slots_.size();
+  for (std::size_t i = Home(hash);;) {
     const Slot& s = slots_[i];
     if (!s.element) return npos;
     if (s.element != kTombstone && s.hash == hash && (s.element == element || compare_(s.element, element) == 0))
       return i;
+    if (++i == slots) i = 0;
   }
 }
 
 int VEKHashTable::Insert(void* element) {
   if (!element) return 0;
-  unsigned int hash = hash_(element);
-  if (FindSlot(element, hash) != npos) return 0;
-  // Keep at most 3/4 of the slots used (removed ones count until a rehash).
-  if ((used_ + 1) * 4 > slots_.size() * 3) Grow(static_cast<std::size_t>(count_ + 1) * 2);
-  std::size_t mask = slots_.size() - 1;
+  const unsigned int hash = hash_(element);
+  if (count_ > 0 && FindSlot(element, hash) != npos) return 0;
+  // Full: grow to twice the held elements, dropping the removed ones.
+  if (order_.size() >= budget_) Rebuild(static_cast<std::size_t>(count_ + 1) * 2);
+  const std::size_t slots = slots_.size();
   std::size_t i = Home(hash);
-  while (Held(slots_[i].element)) i = (i + 1) & mask;
-  if (!slots_[i].element) ++used_;
-  slots_[i] = Slot{element, hash};
+  while (Held(slots_[i].element))
+    if (++i == slots) i = 0;
+  slots_[i] = Slot{element, hash, static_cast<unsigned int>(order_.size())};
+  order_.push_back(element);
   ++count_;
   return 1;
 }
@@ -83,42 +89,52 @@ void* VEKHashTable::Locate(const void* element) const {
 
 void* VEKHashTable::KeyLocate(unsigned int key) const {
   if (count_ == 0) return nullptr;
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+  const std::size_t slots = slots_.size();
+  for (std::size_t i = Home(key);;) {
     const Slot& s = slots_[i];
     if (!s.element) return nullptr;
     if (s.element != kTombstone && s.hash == key) return s.element;
+    if (++i == slots) i = 0;
   }
+}
+
+// previous's place in order_, or npos when it is not held. A walk asks for
+// the element after the one it was just given, which is found without
+// hashing; any other is found by address along its probe sequence.
+std::size_t VEKHashTable::PlaceOf(const void* previous) const {
+  if (lastGiven_ < order_.size() && order_[lastGiven_] == previous) return lastGiven_;
+  const std::size_t slots = slots_.size();
+  for (std::size_t i = Home(hash_(previous)); slots_[i].element;) {
+    if (slots_[i].element == previous) return slots_[i].order;
+    if (++i == slots) i = 0;
+  }
+  return npos;
 }
 
 void* VEKHashTable::Next(const void* previous) const {
   std::size_t from = 0;
   if (previous) {
-    // Find previous by address along its probe sequence.
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = npos;
-    for (std::size_t i = Home(hash_(previous)); slots_[i].element; i = (i + 1) & mask)
-      if (slots_[i].element == previous) {
-        at = i;
-        break;
-      }
+    const std::size_t at = PlaceOf(previous);
     if (at == npos) return nullptr;  // previous is not held
     from = at + 1;
   }
-  for (std::size_t i = from; i < slots_.size(); ++i)
-    if (Held(slots_[i].element)) return slots_[i].element;
+  for (std::size_t k = from; k < order_.size(); ++k)
+    if (order_[k]) {
+      lastGiven_ = k;
+      return order_[k];
+    }
   return nullptr;
 }
 
 void* VEKHashTable::Next(int& first, int& second) const {
   std::size_t from = first > 0 ? static_cast<std::size_t>(first - 1) : 0;
-  for (std::size_t i = from; i < slots_.size(); ++i)
-    if (Held(slots_[i].element)) {
-      first = static_cast<int>(i) + 2;
+  for (std::size_t k = from; k < order_.size(); ++k)
+    if (order_[k]) {
+      first = static_cast<int>(k) + 2;
       ++second;
-      return slots_[i].element;
+      return order_[k];
     }
-  first = static_cast<int>(slots_.size()) + 1;
+  first = static_cast<int>(order_.size()) + 1;
   return nullptr;
 }
 
@@ -127,13 +143,14 @@ void* VEKHashTable::Remove(const void* element) {
   std::size_t i = FindSlot(element, hash_(element));
   if (i == npos) return nullptr;
   void* removed = slots_[i].element;
+  order_[slots_[i].order] = nullptr;
   slots_[i].element = kTombstone;
   --count_;
   return removed;
 }
 
 void VEKHashTable::RemoveAll() {
-  for (Slot& s : slots_) s = Slot{nullptr, 0};
+  for (Slot& s : slots_) s = Slot{nullptr, 0, 0};
+  order_.clear();
   count_ = 0;
-  used_ = 0;
 }

@@ -69,10 +69,12 @@ using VEKListValVEKUnicodeString = VEKListVal<VEKUnicodeString>;
 
 // Open-addressing hash table of caller-owned pointers.
 //
-// The cursor form of Next walks the slots in order; Remove marks a slot empty
-// without moving any other element, so a walk that removes the element it was
-// just given goes on and still reaches every other element once. The table
-// grows only on Insert: the initial size is a hint, not a bound.
+// Both walks give the elements in the order they were inserted, so a walk
+// over a large table touches the elements in the order the caller made them
+// rather than in hash order. Remove leaves every other element where it is,
+// so a walk that removes the element it was just given goes on and still
+// reaches every other element once. The table grows only on Insert: the
+// initial size is a hint, not a bound. Lookups cost the same at any size.
 class VEK_HOST_API VEKHashTable {
 public:
   // Must give equal values for elements the compare function calls equal.
@@ -103,17 +105,20 @@ public:
 
 private:
   struct Slot {
-    void* element;  // null: never used; kTombstone: removed
+    void* element;       // null: never used; kTombstone: removed
     unsigned int hash;
+    unsigned int order;  // the element's place in order_
   };
   std::size_t Home(unsigned int hash) const;
   std::size_t FindSlot(const void* element, unsigned int hash) const;  // npos if none
-  void Grow(std::size_t minimumSlots);
+  std::size_t PlaceOf(const void* element) const;                     // npos if not held
+  void Rebuild(std::size_t entries);
 
   PFHash hash_;
   PFCompare compare_;
   std::vector<Slot> slots_;
+  std::vector<void*> order_;  // held elements in insertion order; null once removed
+  std::size_t budget_ = 0;    // inserts order_ takes before the next rebuild
+  mutable std::size_t lastGiven_ = 0;  // place in order_ of what Next(previous) gave last
   int count_ = 0;
-  std::size_t used_ = 0;  // live plus removed slots
-  unsigned int shift_ = 0;
 };

@@ -1,4 +1,4 @@
-// VEKHashTable: insertion, lookups, both walks, removal during a walk, growth.
+// VEKHashTable: insertion, lookups, both walks and their order, removal during a walk, growth.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -151,6 +151,30 @@ TEST(HashTable, ChurnOfInsertAndRemoveKeepsLookupsEnding) {
   EXPECT_EQ(table.Locate(&absent), nullptr);
   EXPECT_EQ(table.Locate(&resident), &resident);
   EXPECT_LE(table.SlotCount(), 64u);
+}
+
+// Both walks follow the order of insertion, through growth and removals, so
+// that a walk over a large table visits the elements in the order they were
+// made (a hash-ordered walk touches them at random).
+TEST(HashTable, WalksFollowTheOrderOfInsertion) {
+  VEKHashTable table(SpreadHash, CompareKeys, 2);
+  auto items = MakeItems(50);  // grows several times
+  for (auto& item : items) table.Insert(item.get());
+  for (unsigned int k = 0; k < 50; k += 3) table.Remove(items[k].get());
+  Item late{1000};
+  table.Insert(&late);
+  std::vector<unsigned int> expected;
+  for (unsigned int k = 0; k < 50; ++k)
+    if (k % 3 != 0) expected.push_back(k);
+  expected.push_back(1000);
+
+  std::vector<unsigned int> byPrevious, byCursor;
+  for (void* e = table.Next(nullptr); e; e = table.Next(e)) byPrevious.push_back(static_cast<Item*>(e)->key);
+  int first = 1, second = 0;
+  while (void* e = table.Next(first, second)) byCursor.push_back(static_cast<Item*>(e)->key);
+  EXPECT_EQ(byPrevious, expected);
+  EXPECT_EQ(byCursor, expected);
+  EXPECT_EQ(second, static_cast<int>(expected.size()));
 }
 
 }  // namespace
