@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define VEK_FUZZ_CHECK(condition, ...)                                               \
-  do {                                                                               \
-    if (!(condition)) {                                                              \
+#define VEK_FUZZ_CHECK(condition, ...)                                                   \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #condition); \
-      std::fprintf(stderr, __VA_ARGS__);                                             \
-      std::fputc('\n', stderr);                                                      \
-      std::abort();                                                                  \
-    }                                                                                \
+      std::fprintf(stderr, __VA_ARGS__);                                                 \
+      std::fputc('\n', stderr);                                                          \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (0)

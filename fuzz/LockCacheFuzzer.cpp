@@ -49,7 +49,9 @@ struct Model {
   bool resolvable[kComponents] = {true, true, true, true, true};
   bool spaceAvailable = true;
 
-  static std::string Key(int c) { return kIdentities[c] ? std::string("id:") + kIdentities[c] : "c:" + std::to_string(c); }
+  static std::string Key(int c) {
+    return kIdentities[c] ? std::string("id:") + kIdentities[c] : "c:" + std::to_string(c);
+  }
 };
 
 class Run {
@@ -94,18 +96,42 @@ private:
 
   void Step() {
     switch (in_.ConsumeIntegralInRange<int>(0, 11)) {
-      case 0: Read(); break;
-      case 1: Write(); break;
-      case 2: LockNotification(false); break;
-      case 3: LockNotification(true); break;
-      case 4: Redeliver(); break;
-      case 5: Refresh(); break;
-      case 6: OpenWindow(); break;
-      case 7: CloseWindow(); break;
-      case 8: VEKFrmLayout::SetCurrentLayout(layouts_[in_.ConsumeIntegralInRange<int>(0, 1)]); break;
-      case 9: EndTransaction(); break;
-      case 10: Toggle(); break;
-      default: Exit(); break;
+      case 0:
+        Read();
+        break;
+      case 1:
+        Write();
+        break;
+      case 2:
+        LockNotification(false);
+        break;
+      case 3:
+        LockNotification(true);
+        break;
+      case 4:
+        Redeliver();
+        break;
+      case 5:
+        Refresh();
+        break;
+      case 6:
+        OpenWindow();
+        break;
+      case 7:
+        CloseWindow();
+        break;
+      case 8:
+        VEKFrmLayout::SetCurrentLayout(layouts_[in_.ConsumeIntegralInRange<int>(0, 1)]);
+        break;
+      case 9:
+        EndTransaction();
+        break;
+      case 10:
+        Toggle();
+        break;
+      default:
+        Exit();
+        break;
     }
   }
 
@@ -319,7 +345,8 @@ private:
   // -------------------------------------------------------------------------
   void Check() {
     VEK_FUZZ_CHECK(VEKPLMLockCacheServices::isLockCacheActive() == (m_.active ? 1 : 0), "active");
-    VEK_FUZZ_CHECK((g_pLockCacheServices != nullptr) == m_.service, "service %p", static_cast<void*>(g_pLockCacheServices));
+    VEK_FUZZ_CHECK((g_pLockCacheServices != nullptr) == m_.service, "service %p",
+                   static_cast<void*>(g_pLockCacheServices));
     VEK_FUZZ_CHECK((g_pLockCacheTable != nullptr) == m_.table, "table %p", static_cast<void*>(g_pLockCacheTable));
     if (g_pLockCacheTable)
       VEK_FUZZ_CHECK(g_pLockCacheTable->hashTable.Size() == static_cast<int>(m_.records.size()),

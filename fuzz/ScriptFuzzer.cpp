@@ -41,8 +41,8 @@ void CheckParse(std::string_view text, const vek_sandbox::ParseResult& parsed) {
     VEK_FUZZ_CHECK(e.ToString().rfind(std::string(kFile) + ":" + std::to_string(e.line) + ": ", 0) == 0, "form");
     return;
   }
-  VEK_FUZZ_CHECK(static_cast<int>(parsed.commands.size()) == lines, "%zu commands for %d lines",
-                 parsed.commands.size(), lines);
+  VEK_FUZZ_CHECK(static_cast<int>(parsed.commands.size()) == lines, "%zu commands for %d lines", parsed.commands.size(),
+                 lines);
   for (std::size_t i = 0; i < parsed.commands.size(); ++i)
     VEK_FUZZ_CHECK(parsed.commands[i].line == static_cast<int>(i) + 1, "command %zu at line %d", i,
                    parsed.commands[i].line);
@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(text, kFile);
   CheckParse(text, parsed);
   vek_sandbox::ParseResult again = vek_sandbox::ParseScript(text, kFile);
-  VEK_FUZZ_CHECK(parsed.error.has_value() == again.error.has_value() && parsed.commands.size() == again.commands.size() &&
+  VEK_FUZZ_CHECK(parsed.error.has_value() == again.error.has_value() &&
+                     parsed.commands.size() == again.commands.size() &&
                      (!parsed.error || parsed.error->ToString() == again.error->ToString()),
                  "a second parse answers differently");
   if (parsed.error) return 0;

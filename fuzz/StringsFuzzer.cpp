@@ -116,7 +116,8 @@ void CheckNearestColor(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  VEKDictionary::AddExtension(kRenderedType, IID_VEKIPLMCompassOpennessQuadrantRendering, VEKQuadrantRenderingImpl::Make);
+  VEKDictionary::AddExtension(kRenderedType, IID_VEKIPLMCompassOpennessQuadrantRendering,
+                              VEKQuadrantRenderingImpl::Make);
   // With no palette the search fails and leaves the name as it was.
   VEKUnicodeString name("untouched");
   VEK_FUZZ_CHECK(GetNearestPaletteIconName(0, 0, 0, name) == E_FAIL && name.Str() == "untouched", "empty palette");
@@ -128,10 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long live = VEKHostTesting::LiveComponents();
   FuzzedDataProvider in(data, size);
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: CheckCompass(in, true); break;
-    case 1: CheckCompass(in, false); break;
-    case 2: CheckLateType(in); break;
-    default: CheckNearestColor(in); break;
+    case 0:
+      CheckCompass(in, true);
+      break;
+    case 1:
+      CheckCompass(in, false);
+      break;
+    case 2:
+      CheckLateType(in);
+      break;
+    default:
+      CheckNearestColor(in);
+      break;
   }
   VEKHostTesting::ResetFrame();
   VEK_FUZZ_CHECK(VEKHostTesting::LiveComponents() == live, "%ld components left alive",

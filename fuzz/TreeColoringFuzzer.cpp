@@ -45,7 +45,7 @@ struct NodeSpec {
   int object;
   const char* icon;
 };
-constexpr NodeSpec kNodeSpecs[kNodes] = {{0, 0, "I_Part"}, {0, 1, "I_Part"}, {1, 2, "I_Other"}, {2, 3, "I_Part"},
+constexpr NodeSpec kNodeSpecs[kNodes] = {{0, 0, "I_Part"}, {0, 1, "I_Part"},  {1, 2, "I_Other"}, {2, 3, "I_Part"},
                                          {3, 0, "I_Part"}, {2, 1, "I_Other"}, {-2, 1, "I_Part"}, {-1, 0, "I_Part"}};
 
 // The host side: everything is made anew for each input and held here.
@@ -152,9 +152,12 @@ private:
   }
   int PickValue() {
     switch (in_.ConsumeIntegralInRange<int>(0, 3)) {
-      case 0: return in_.ConsumeIntegral<int>();
-      case 1: return in_.ConsumeIntegralInRange<int>(-40, 300);
-      default: return in_.ConsumeIntegralInRange<int>(0, 255);
+      case 0:
+        return in_.ConsumeIntegral<int>();
+      case 1:
+        return in_.ConsumeIntegralInRange<int>(-40, 300);
+      default:
+        return in_.ConsumeIntegralInRange<int>(0, 255);
     }
   }
   VEKRawCollint PickValues(std::vector<int>& copy) {
@@ -176,16 +179,36 @@ private:
 
   void Step() {
     switch (in_.ConsumeIntegralInRange<int>(0, 9)) {
-      case 0: Register(PickWindowOrNull()); break;
-      case 1: Unregister(PickWindowOrNull()); break;
-      case 2: Set(in_.ConsumeIntegralInRange<int>(0, kWindows - 1)); break;
-      case 3: Set(-1); break;  // through a transient manager, for the null window address
-      case 4: AdapterReset(in_.ConsumeIntegralInRange<int>(0, kWindows - 1)); break;
-      case 5: ManagerReset(PickWindowOrNull(), in_.ConsumeBool()); break;
-      case 6: Display(false); break;
-      case 7: Display(true); break;
-      case 8: Refuse(in_.ConsumeIntegralInRange<int>(0, kWindows - 1)); break;
-      default: HostExit(); break;
+      case 0:
+        Register(PickWindowOrNull());
+        break;
+      case 1:
+        Unregister(PickWindowOrNull());
+        break;
+      case 2:
+        Set(in_.ConsumeIntegralInRange<int>(0, kWindows - 1));
+        break;
+      case 3:
+        Set(-1);
+        break;  // through a transient manager, for the null window address
+      case 4:
+        AdapterReset(in_.ConsumeIntegralInRange<int>(0, kWindows - 1));
+        break;
+      case 5:
+        ManagerReset(PickWindowOrNull(), in_.ConsumeBool());
+        break;
+      case 6:
+        Display(false);
+        break;
+      case 7:
+        Display(true);
+        break;
+      case 8:
+        Refuse(in_.ConsumeIntegralInRange<int>(0, kWindows - 1));
+        break;
+      default:
+        HostExit();
+        break;
     }
   }
 
@@ -415,8 +438,8 @@ private:
     VEK_FUZZ_CHECK(record->objectIndex, "active record %d without an index", position);
     VEK_FUZZ_CHECK(record->objectIndex->Size() == static_cast<int>(m.index.size()), "record %d indexes %d, model %zu",
                    position, record->objectIndex->Size(), m.index.size());
-    VEK_FUZZ_CHECK(Values(record->red) == m.red && Values(record->green) == m.green &&
-                       Values(record->blue) == m.blue && Values(record->transparency) == m.transparency,
+    VEK_FUZZ_CHECK(Values(record->red) == m.red && Values(record->green) == m.green && Values(record->blue) == m.blue &&
+                       Values(record->transparency) == m.transparency,
                    "record %d values differ", position);
     for (int i = 1; i <= record->iconNameCache.Size(); ++i) {
       const auto* entry = static_cast<const ColorIconEntry*>(record->iconNameCache[i]);

@@ -71,8 +71,7 @@ std::pair<long, long> WalkAllocations(Scenario&& scenario) {
     }
     counts[heap == Heap::Module ? 0 : 1] = n;
     for (long k = 1; k <= n; ++k) {
-      SCOPED_TRACE(std::string(heapName) + ", allocation " + std::to_string(k) + " of " + std::to_string(n) +
-                   " fails");
+      SCOPED_TRACE(std::string(heapName) + ", allocation " + std::to_string(k) + " of " + std::to_string(n) + " fails");
       FaultPoint point(heap, k);
       scenario(point);
       EXPECT_TRUE(point.Fired()) << "the failure was never reached";

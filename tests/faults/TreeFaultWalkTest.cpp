@@ -217,7 +217,7 @@ TEST_F(TreeFaultWalk, SetTreeRGBTForQuadrantColoursWhatItCouldIndex) {
     Finish(scene, scene->window, live);
   });
   EXPECT_GE(counts.first, 54 + 1 + kObjects);  // the palette, the index, the entries
-  EXPECT_GE(counts.second, 1);                  // at least the container access extension
+  EXPECT_GE(counts.second, 1);                 // at least the container access extension
 }
 
 TEST_F(TreeFaultWalk, ResetTreeRGBTForQuadrantAlwaysTakesTheColouringOff) {

@@ -31,7 +31,8 @@ TEST(UtilitiesFaultWalk, QuadrantActivationReportsWhatCouldNotBeReached) {
       window->SetUpdateBehaviorResult(7);
 
       fault.Arm();
-      long result = refresh ? Utilities::RefreshCompass("Q_West_3") : Utilities::ActivateQuadrantById("West", "Q_West_3");
+      long result =
+          refresh ? Utilities::RefreshCompass("Q_West_3") : Utilities::ActivateQuadrantById("West", "Q_West_3");
       fault.Disarm();
       const std::vector<std::string>& calls = window->CompassCalls();
       const std::vector<std::string> all = {"SetActiveQuadrant(4)", "SetQuadrantIds(\"West\", \"Q_West_3\")",
