@@ -30,7 +30,7 @@ LockCacheEntry::LockCacheEntry(VEKBaseUnknown* component_, const VEKUnicodeStrin
     component->AddRef();
     identificator = IdentificatorOf(component);
   }
-  // A failed copy leaves the record without a user: it then reads "not locked".
+  // A failed copy leaves the record without a user; the writer does not keep such a record.
   if (status.Compare(LockedStatus())) user = VEKModuleMemory::New<VEKUnicodeString>(user_);
 }
 

@@ -95,6 +95,12 @@ long VEKPLMLockCacheServices::setOrResetValues(const VEKListPtrVEKIPLMComponent&
     if (!set) continue;
     auto* record = new LockCacheEntry(implementation, lockUsers[i], lockStatuses[i]);
     if (!record) continue;
+    // A lock whose user could not be copied would read "not locked": the
+    // component is left unknown instead, so callers ask elsewhere.
+    if (!record->user && lockStatuses[i].Compare("true")) {
+      FreeRecord(record);
+      continue;
+    }
     // A refused record would be lost: it is freed.
     if (!table.Insert(record)) FreeRecord(record);
   }

@@ -230,7 +230,8 @@ TEST_F(LockCacheTest, PurgeReachesEveryRecordWhileRemovingSome) {
   SwitchOn();
   std::vector<VEKPLMComponent*> components;
   for (int i = 0; i < 200; ++i) {
-    VEKPLMComponent* c = Component(("P" + std::to_string(i)).c_str());
+    // Appended, not "P" + ...: GCC 12 warns wrongly (-Wrestrict) about that at -O3.
+    VEKPLMComponent* c = Component(std::string("P").append(std::to_string(i)).c_str());
     if (i % 3 == 0) c->SetResolvable(false);
     ASSERT_EQ(Lock(c, "U"), 0);
     components.push_back(c);

@@ -193,9 +193,9 @@ TEST_F(LockCacheTest, AllocationFailuresSkipOnlyWhatCouldNotBeMade) {
     Reading a;
     Reading b;
   } cases[] = {{1, kNotHeld, LockedBy("U")},
-               {2, kNotLocked, LockedBy("U")},
+               {2, kNotHeld, LockedBy("U")},  // a lock without its user is not kept: it would read "not locked"
                {3, LockedBy("U"), kNotHeld},
-               {4, LockedBy("U"), kNotLocked}};
+               {4, LockedBy("U"), kNotHeld}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
     VEKPLMComponent* a = Component("A");
