@@ -41,8 +41,8 @@ long AllocationCounter::Allocations() { return g_allocations + VEKHostTesting::C
 long long AllocationCounter::LiveBytes() { return g_liveBytes; }
 
 void AllocationCounter::Report(benchmark::State& state, const Window& window) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(window.Allocations()),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(window.Allocations()), benchmark::Counter::kAvgIterations);
 }
 
 // The replaced allocation functions, every form.

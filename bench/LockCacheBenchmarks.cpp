@@ -153,7 +153,8 @@ void Read(benchmark::State& state, int n, bool identity, bool hit, bool baseline
   for (auto _ : state) {
     VEKBaseUnknown* object = asked[hit ? static_cast<std::size_t>(s.order[k]) : k].GetPointer();
     if (++k == count) k = 0;
-    long result = baseline ? hand->Get(object, user, status) : VEKPLMLockCacheServices::getCacheValue(object, user, status);
+    long result =
+        baseline ? hand->Get(object, user, status) : VEKPLMLockCacheServices::getCacheValue(object, user, status);
     found += result == 0;
   }
   benchmark::DoNotOptimize(found);
@@ -204,8 +205,10 @@ void Purge(benchmark::State& state, int n, bool baseline) {
     } else {
       VEKPLMLockCacheServices::setValues(gone, users, statuses);
       // A window opened or closed arms the purge at the transaction's end.
-      if (open) layout->CloseWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
-      else layout->OpenWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
+      if (open)
+        layout->CloseWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
+      else
+        layout->OpenWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
       open = !open;
     }
     heap.Restart();

@@ -52,6 +52,6 @@ private:
   Slot* slots_ = nullptr;
   std::size_t slotCount_ = 0;  // 0 or a power of two
   unsigned int shift_ = 0;
-  std::size_t held_ = 0;       // colours in the slots
-  int indexed_ = 0;            // cache positions 1..indexed_ are indexed
+  std::size_t held_ = 0;  // colours in the slots
+  int indexed_ = 0;       // cache positions 1..indexed_ are indexed
 };

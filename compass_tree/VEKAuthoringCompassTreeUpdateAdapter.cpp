@@ -10,10 +10,9 @@ VEKAuthoringCompassTreeUpdateAdapter::~VEKAuthoringCompassTreeUpdateAdapter() = 
 // Each call works through a transient manager, whose construction clears
 // g_bIsOneQuadrantActivated before anything else is done.
 long VEKAuthoringCompassTreeUpdateAdapter::SetTreeRGBTForQuadrant(const VEKListPtrVEKBaseUnknown* objects,
-                                                                   const VEKRawCollint& red,
-                                                                   const VEKRawCollint& green,
-                                                                   const VEKRawCollint& blue,
-                                                                   const VEKRawCollint& transparency) {
+                                                                  const VEKRawCollint& red, const VEKRawCollint& green,
+                                                                  const VEKRawCollint& blue,
+                                                                  const VEKRawCollint& transparency) {
   VEKCompassInTreeManager manager;
   const void* window = GetImpl(0);
   manager.SetWindowColors(window, objects, red, green, blue, transparency);

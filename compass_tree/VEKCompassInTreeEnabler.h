@@ -12,7 +12,7 @@ class VEK_EXPORT VEKCompassInTreeEnabler {
 public:
   VEKCompassInTreeEnabler() = default;
   VEKCompassInTreeEnabler(const VEKCompassInTreeEnabler&) = default;
-  VEKCompassInTreeEnabler& operator=(const VEKCompassInTreeEnabler& other);  // does nothing
+  VEKCompassInTreeEnabler& operator=(const VEKCompassInTreeEnabler& other);      // does nothing
   VEKCompassInTreeEnabler& operator=(VEKCompassInTreeEnabler&& other) noexcept;  // does nothing
 
   static void RegisterWindow(VEKFrmWindow* window);

@@ -152,8 +152,7 @@ namespace {
 // passed over. The list's size is read again after each candidate. The
 // candidate is read in place: nothing can change the list during the lookup,
 // and a copy would cost two reference counts a node drawn.
-ColoredObjectEntry* FirstColoredCandidate(const WindowColoringRecord& record,
-                                          VEKListValVEKBaseUnknown_var& objects) {
+ColoredObjectEntry* FirstColoredCandidate(const WindowColoringRecord& record, VEKListValVEKBaseUnknown_var& objects) {
   for (int i = 1; i <= objects.Size(); ++i) {
     const VEKBaseUnknown_var& candidate = objects[i];
     if (!candidate) continue;

@@ -7,8 +7,7 @@ VEKMetaClass* VEKIGraphContainerAccess::meta_object = nullptr;
 VEKIGraphContainerAccess::VEKIGraphContainerAccess() = default;
 VEKIGraphContainerAccess::VEKIGraphContainerAccess(const VEKIGraphContainerAccess& other) = default;
 // Moves copy: VEKBaseUnknown has no moves of its own.
-VEKIGraphContainerAccess::VEKIGraphContainerAccess(VEKIGraphContainerAccess&& other) noexcept
-    : VEKBaseUnknown(other) {}
+VEKIGraphContainerAccess::VEKIGraphContainerAccess(VEKIGraphContainerAccess&& other) noexcept : VEKBaseUnknown(other) {}
 VEKIGraphContainerAccess& VEKIGraphContainerAccess::operator=(const VEKIGraphContainerAccess& other) = default;
 VEKIGraphContainerAccess& VEKIGraphContainerAccess::operator=(VEKIGraphContainerAccess&& other) noexcept {
   VEKBaseUnknown::operator=(other);
@@ -25,8 +24,8 @@ VEKMetaClass* VEKIGraphContainerAccess::MetaObject() {
                                         VEKBaseUnknown::MetaObject(), nullptr, static_cast<ENUMTypeOfClass>(8));
   if (!meta) return nullptr;
   meta_object = meta;
-  AddDictionary(&IID_VEKIGraphContainerAccess, &CLSID_VEKMetaClass, "VEKIGraphContainerAccess", "MetaObject",
-                nullptr, meta, nullptr, nullptr, 1, 0, 2, nullptr);
+  AddDictionary(&IID_VEKIGraphContainerAccess, &CLSID_VEKMetaClass, "VEKIGraphContainerAccess", "MetaObject", nullptr,
+                meta, nullptr, nullptr, 1, 0, 2, nullptr);
   meta_object->SetFWname("VEKCompassNavigator");
   return meta_object;
 }

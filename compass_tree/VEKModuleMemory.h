@@ -50,6 +50,6 @@ void Delete(T* object) noexcept {
 
 // Gives a module class the module's non-throwing heap: `new T(...)` yields
 // null (and runs no constructor) when memory cannot be had.
-#define VEK_MODULE_HEAP                                                                   \
+#define VEK_MODULE_HEAP                                                                            \
   static void* operator new(std::size_t size) noexcept { return VEKModuleMemory::Allocate(size); } \
   static void operator delete(void* block) noexcept { VEKModuleMemory::Free(block); }

@@ -105,20 +105,20 @@ public:
 
 private:
   struct Slot {
-    void* element;       // null: never used; kTombstone: removed
+    void* element;  // null: never used; kTombstone: removed
     unsigned int hash;
     unsigned int order;  // the element's place in order_
   };
   std::size_t Home(unsigned int hash) const;
   std::size_t FindSlot(const void* element, unsigned int hash) const;  // npos if none
-  std::size_t PlaceOf(const void* element) const;                     // npos if not held
+  std::size_t PlaceOf(const void* element) const;                      // npos if not held
   void Rebuild(std::size_t entries);
 
   PFHash hash_;
   PFCompare compare_;
   std::vector<Slot> slots_;
-  std::vector<void*> order_;  // held elements in insertion order; null once removed
-  std::size_t budget_ = 0;    // inserts order_ takes before the next rebuild
+  std::vector<void*> order_;           // held elements in insertion order; null once removed
+  std::size_t budget_ = 0;             // inserts order_ takes before the next rebuild
   mutable std::size_t lastGiven_ = 0;  // place in order_ of what Next(previous) gave last
   int count_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "CompassTreeFixture.h"
 
-#include "ColoredObjectEntry.h"
 #include "ColorIconEntry.h"
+#include "ColoredObjectEntry.h"
 
 VEK_DEFINE_CLASS_METACLASS(TestGraphContainerAccess, VEKIGraphContainerAccess, "Tests")
 

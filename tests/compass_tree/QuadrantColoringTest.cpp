@@ -67,8 +67,8 @@ TEST_F(QuadrantColoringTest, SettingThatEndsEarlyOnlyClearsTheFlag) {
   };
   VEKListPtrVEKBaseUnknown one;
   one.Append(p1_);
-  const Case cases[] = {{"null list", a_, nullptr, 0}, {"empty list", a_, &empty, 0},
-                        {"unregistered window", unregistered, &one, 54}};
+  const Case cases[] = {
+      {"null list", a_, nullptr, 0}, {"empty list", a_, &empty, 0}, {"unregistered window", unregistered, &one, 54}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReleaseColorPalette();
