@@ -26,7 +26,7 @@ const char* KindName(Kind kind) {
 
 // What a verb takes: its required words (described for the error message),
 // whether more words may follow, and its keys.
-struct VerbSpec {
+struct VerbForm {
   std::string_view word;
   Verb verb;
   std::vector<std::string_view> required;
@@ -35,8 +35,8 @@ struct VerbSpec {
   std::vector<std::string_view> requiredKeys;
 };
 
-const std::vector<VerbSpec>& Verbs() {
-  static const std::vector<VerbSpec> verbs = {
+const std::vector<VerbForm>& Verbs() {
+  static const std::vector<VerbForm> verbs = {
       {"layout", Verb::Layout, {"none or new"}, false, {}, {}},
       {"open", Verb::Open, {"a window name"}, false, {"refuse"}, {}},
       {"close", Verb::Close, {"a window name"}, false, {}, {}},
@@ -171,8 +171,8 @@ private:
   };
 
   Command ParseLine(int line, std::string_view raw);
-  void Check(const VerbSpec& spec, const Words& words, Command& c);
-  void Fill(const VerbSpec& spec, Words& words, Command& c);
+  void Check(const VerbForm& form, const Words& words, Command& c);
+  void Fill(const VerbForm& form, Words& words, Command& c);
   void FillNode(Words& words, Command& c);
   void FillColor(const Words& words, Command& c);
   void FillDisplay(Words& words, Command& c);
@@ -227,33 +227,33 @@ Command ScriptParser::ParseLine(int line, std::string_view raw) {
   if (words.positional.empty()) Fail("a line must start with a command, not " + Quote(trimmed));
   std::string verb = words.positional.front();
   words.positional.erase(words.positional.begin());
-  for (const VerbSpec& spec : Verbs())
-    if (spec.word == verb) {
-      c.verb = spec.verb;
-      Check(spec, words, c);
-      Fill(spec, words, c);
+  for (const VerbForm& form : Verbs())
+    if (form.word == verb) {
+      c.verb = form.verb;
+      Check(form, words, c);
+      Fill(form, words, c);
       if (c.verb == Verb::Exit) exitLine_ = line;
       return c;
     }
   Fail("unknown command " + Quote(verb));
 }
 
-void ScriptParser::Check(const VerbSpec& spec, const Words& words, Command&) {
-  const std::string verb(spec.word);
-  if (words.positional.size() < spec.required.size())
-    Fail(Quote(verb) + " needs " + std::string(spec.required[words.positional.size()]));
-  if (!spec.variadic && words.positional.size() > spec.required.size())
-    Fail(Quote(verb) + ": unexpected " + Quote(words.positional[spec.required.size()]));
+void ScriptParser::Check(const VerbForm& form, const Words& words, Command&) {
+  const std::string verb(form.word);
+  if (words.positional.size() < form.required.size())
+    Fail(Quote(verb) + " needs " + std::string(form.required[words.positional.size()]));
+  if (!form.variadic && words.positional.size() > form.required.size())
+    Fail(Quote(verb) + ": unexpected " + Quote(words.positional[form.required.size()]));
   for (const auto& [key, value] : words.keys) {
     bool known = false;
-    for (auto k : spec.keys) known = known || k == key;
+    for (auto k : form.keys) known = known || k == key;
     if (!known) Fail(Quote(verb) + " takes no key " + Quote(key));
   }
-  for (auto k : spec.requiredKeys)
+  for (auto k : form.requiredKeys)
     if (!words.keys.count(k)) Fail(Quote(verb) + " needs " + std::string(k) + "=...");
 }
 
-void ScriptParser::Fill(const VerbSpec& spec, Words& words, Command& c) {
+void ScriptParser::Fill(const VerbForm& form, Words& words, Command& c) {
   auto& pos = words.positional;
   if (!pos.empty()) c.name = pos[0];
   switch (c.verb) {
@@ -345,7 +345,7 @@ void ScriptParser::Fill(const VerbSpec& spec, Words& words, Command& c) {
     default:
       break;
   }
-  (void)spec;
+  (void)form;
 }
 
 void ScriptParser::FillNode(Words& words, Command& c) {
