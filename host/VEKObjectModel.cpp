@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VEKHostInternal.h"
@@ -32,13 +33,33 @@ bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b)
 
 struct ExtensionEntry {
   std::string lateType;
-  IID iid;
   VEKExtensionFactory factory;
 };
 
+// Spreads all 16 bytes: the host's identifiers often differ in the last one.
+std::uint64_t SpreadIID(const IID& iid) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, &iid, 8);
+  std::memcpy(&high, reinterpret_cast<const unsigned char*>(&iid) + 8, 8);
+  return (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full);
+}
+
+struct IIDHash {
+  std::size_t operator()(const IID& iid) const { return static_cast<std::size_t>(SpreadIID(iid) >> 16); }
+};
+
+// One bit of 64 per identifier: most queries are for interfaces that no late
+// type extends, and a clear bit answers them without a lookup.
+std::uint64_t FilterBit(const IID& iid) { return std::uint64_t{1} << (SpreadIID(iid) >> 58); }
+
+// The extensions of each interface, in the order they were added.
+using ExtensionIndex = std::unordered_map<IID, std::vector<ExtensionEntry>, IIDHash>;
+
 struct Dictionary {
   std::vector<std::pair<IID, VEKMetaClass*>> interfaces;
-  std::vector<ExtensionEntry> extensions;
+  ExtensionIndex extensions;
+  std::uint64_t extendedFilter = 0;                // the FilterBit of every key of extensions
   std::map<std::string, VEKMetaClass*> retrieved;  // fct_RetrieveMetaObject's classes
   std::vector<VEKHostTesting::DictionaryCall> calls;
 };
@@ -58,14 +79,18 @@ void EnterInterface(const IID* iid, VEKMetaClass* meta) {
   TheDictionary().interfaces.emplace_back(*iid, meta);
 }
 
+// An extension for impl's own late type comes first; else the first added
+// for a class impl is a kind of.
 const ExtensionEntry* FindExtension(const VEKBaseUnknown* impl, const IID& iid) {
-  const auto& extensions = TheDictionary().extensions;
-  if (extensions.empty()) return nullptr;
+  const Dictionary& dictionary = TheDictionary();
+  if (!(dictionary.extendedFilter & FilterBit(iid))) return nullptr;
+  auto found = dictionary.extensions.find(iid);
+  if (found == dictionary.extensions.end()) return nullptr;
   const char* lateType = impl->GetLateType();
-  for (const auto& e : extensions)
-    if (e.iid == iid && SameText(e.lateType.c_str(), lateType)) return &e;
-  for (const auto& e : extensions)
-    if (e.iid == iid && impl->IsAKindOf(e.lateType.c_str())) return &e;
+  for (const auto& e : found->second)
+    if (SameText(e.lateType.c_str(), lateType)) return &e;
+  for (const auto& e : found->second)
+    if (impl->IsAKindOf(e.lateType.c_str())) return &e;
   return nullptr;
 }
 
@@ -238,8 +263,10 @@ int VEKMetaClass::IsAKindOf(const char* className) const {
 }
 
 bool VEKMetaClass::Describes(const IID& iid) const {
+  // Queries mostly pass the class's own identifier object: its address
+  // answers before its bytes are read.
   for (const VEKMetaClass* m = this; m; m = m->base_)
-    if (*m->classId_ == iid) return true;
+    if (m->classId_ == &iid || *m->classId_ == iid) return true;
   return false;
 }
 
@@ -307,20 +334,31 @@ const IID* VEKDictionary::FindInterfaceId(const char* interfaceName) {
 
 void VEKDictionary::AddExtension(const char* lateType, const IID& iid, VEKExtensionFactory factory) {
   RemoveExtension(lateType, iid);
-  TheDictionary().extensions.push_back({lateType ? lateType : "", iid, std::move(factory)});
+  Dictionary& dictionary = TheDictionary();
+  dictionary.extensions[iid].push_back({lateType ? lateType : "", std::move(factory)});
+  dictionary.extendedFilter |= FilterBit(iid);
 }
 
 void VEKDictionary::RemoveExtension(const char* lateType, const IID& iid) {
-  auto& extensions = TheDictionary().extensions;
-  std::string name = lateType ? lateType : "";
-  for (auto it = extensions.begin(); it != extensions.end();)
-    it = (it->iid == iid && it->lateType == name) ? extensions.erase(it) : it + 1;
+  Dictionary& dictionary = TheDictionary();
+  auto found = dictionary.extensions.find(iid);
+  if (found == dictionary.extensions.end()) return;
+  std::vector<ExtensionEntry>& entries = found->second;
+  const std::string name = lateType ? lateType : "";
+  for (auto it = entries.begin(); it != entries.end();) it = it->lateType == name ? entries.erase(it) : it + 1;
+  if (!entries.empty()) return;
+  dictionary.extensions.erase(found);
+  dictionary.extendedFilter = 0;
+  for (const auto& entry : dictionary.extensions) dictionary.extendedFilter |= FilterBit(entry.first);
 }
 
 bool VEKDictionary::HasExtension(const char* lateType, const IID& iid) {
-  std::string name = lateType ? lateType : "";
-  for (const auto& e : TheDictionary().extensions)
-    if (e.iid == iid && e.lateType == name) return true;
+  const Dictionary& dictionary = TheDictionary();
+  auto found = dictionary.extensions.find(iid);
+  if (found == dictionary.extensions.end()) return false;
+  const std::string name = lateType ? lateType : "";
+  for (const auto& e : found->second)
+    if (e.lateType == name) return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -20,12 +21,11 @@ struct IID {
 using CLSID = IID;
 using GUID = IID;
 
-inline bool operator==(const IID& a, const IID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
-}
+static_assert(sizeof(IID) == 16, "an identifier is 16 bytes without padding");
+
+// Every query compares identifiers, mostly unequal ones: compared as two
+// 8-byte words, which the compiler does without a call.
+inline bool operator==(const IID& a, const IID& b) { return std::memcmp(&a, &b, sizeof(IID)) == 0; }
 
 extern VEK_HOST_API const IID IID_VEKBaseUnknown;
 extern VEK_HOST_API const CLSID CLSID_VEKBaseUnknown;

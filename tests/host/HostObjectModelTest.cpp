@@ -1,7 +1,10 @@
 // Reference counting, handles, typed queries and dictionary extensions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <type_traits>
+#include <vector>
 
 #include "HostTestFixture.h"
 #include "VEKApplicationFrame.h"
@@ -168,6 +171,77 @@ TEST_F(ObjectModel, ExtensionThatCannotBeMadeFailsTheQuery) {
   EXPECT_LT(object.QueryInterface(IID_VEKIPLMCompassOpennessQuadrantRendering, &out), 0);
   EXPECT_EQ(out, nullptr);
   VEKDictionary::RemoveExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering);
+}
+
+// The query that answers: its extension made by which factory, or 0 when the
+// query fails. The extension is given back at once.
+int AnsweringFactory(VEKBaseUnknown& object, const IID& iid, const int& which) {
+  void* out = nullptr;
+  if (object.QueryInterface(iid, &out) < 0) return 0;
+  static_cast<VEKBaseUnknown*>(out)->Release();
+  return which;
+}
+
+VEKExtensionFactory Tagged(int tag, int& which) {
+  return [tag, &which] {
+    which = tag;
+    return VEKQuadrantRenderingImpl::Make();
+  };
+}
+
+TEST_F(ObjectModel, ExtensionOfTheOwnLateTypeComesBeforeOneOfAClassItIsAKindOf) {
+  const IID& iid = IID_VEKIPLMCompassOpennessQuadrantRendering;
+  int which = 0;
+  VEKObject object(kLateType, nullptr);
+  VEKObject other("HostObjectModelTest_Other", nullptr);
+  VEKDictionary::AddExtension("VEKObject", iid, Tagged(1, which));  // every VEKObject
+  EXPECT_EQ(AnsweringFactory(object, iid, which), 1);
+  VEKDictionary::AddExtension(kLateType, iid, Tagged(2, which));  // added later, still first
+  EXPECT_EQ(AnsweringFactory(object, iid, which), 2);
+  EXPECT_EQ(AnsweringFactory(other, iid, which), 1);
+  VEKDictionary::RemoveExtension(kLateType, iid);
+  EXPECT_EQ(AnsweringFactory(object, iid, which), 1);
+  EXPECT_FALSE(VEKDictionary::HasExtension(kLateType, iid));
+  EXPECT_TRUE(VEKDictionary::HasExtension("VEKObject", iid));
+  VEKDictionary::RemoveExtension("VEKObject", iid);
+  EXPECT_EQ(AnsweringFactory(object, iid, which), 0);
+  EXPECT_FALSE(VEKDictionary::HasExtension("VEKObject", iid));
+}
+
+// Identifiers that differ in one byte only, many more of them than the
+// dictionary has quick-reject bits: each is answered by its own extension
+// and by nothing else, before and after its neighbours are removed.
+TEST_F(ObjectModel, ExtensionsOfManyNearlyEqualIdentifiersAreTold) {
+  std::vector<IID> iids(200, IID_VEKIPLMCompassOpennessQuadrantRendering);
+  for (std::size_t k = 0; k < iids.size(); ++k) {
+    iids[k].Data1 ^= 0x00FF0000u;  // not the host's own interface
+    iids[k].Data4[k % 8] ^= static_cast<std::uint8_t>(1 + k / 8);
+  }
+  int which = 0;
+  VEKObject object(kLateType, nullptr);
+  for (std::size_t k = 0; k < iids.size(); k += 2)
+    VEKDictionary::AddExtension(kLateType, iids[k], Tagged(static_cast<int>(k) + 1, which));
+  for (std::size_t k = 0; k < iids.size(); ++k)
+    EXPECT_EQ(AnsweringFactory(object, iids[k], which), k % 2 ? 0 : static_cast<int>(k) + 1) << k;
+  for (std::size_t k = 0; k < iids.size(); k += 4) VEKDictionary::RemoveExtension(kLateType, iids[k]);
+  for (std::size_t k = 0; k < iids.size(); ++k)
+    EXPECT_EQ(AnsweringFactory(object, iids[k], which), k % 4 == 2 ? static_cast<int>(k) + 1 : 0) << k;
+  for (std::size_t k = 2; k < iids.size(); k += 4) VEKDictionary::RemoveExtension(kLateType, iids[k]);
+}
+
+TEST_F(ObjectModel, ClassAnswersItsInterfacesAndNoIdentifierNearOne) {
+  VEKFrmWindow* window = new VEKFrmWindow;
+  IID near = IID_VEKIPLMCompassBehaviorMngt;
+  near.Data4[7] ^= 1;
+  const IID copy = IID_VEKIPLMCompassBehaviorMngt;  // equal bytes at another address
+  for (const IID* iid :
+       std::initializer_list<const IID*>{&IID_VEKIPLMCompassBehaviorMngt, &copy, &near, &IID_VEKBaseUnknown}) {
+    void* out = nullptr;
+    const bool answered = window->QueryInterface(*iid, &out) >= 0;
+    EXPECT_EQ(answered, iid != &near);
+    if (out) static_cast<VEKBaseUnknown*>(out)->Release();
+  }
+  window->Release();
 }
 
 TEST_F(ObjectModel, LateTypeIsCopiedWhenTheObjectIsMade) {
