@@ -31,20 +31,23 @@ std::size_t VEKHashTable::Home(unsigned int hash) const {
   return static_cast<std::size_t>((spread * slots_.size()) >> 32);
 }
 
-// Room for entries inserts, at most 3/4 of the slots in use (removed ones
-// count until the next rebuild); the held elements keep their order.
+// Room for entries inserts, at most 3/5 of the slots in use (removed ones
+// count until the next rebuild); the held elements keep their order. Most
+// lookups of a cache are misses, and a miss walks to the next free slot:
+// about 4 slots at this load, against 8 or 9 at 3/4.
 void VEKHashTable::Rebuild(std::size_t entries) {
   if (entries < static_cast<std::size_t>(count_)) entries = static_cast<std::size_t>(count_);
-  std::size_t slots = entries + entries / 3 + 1;
+  std::size_t slots = entries + (entries * 2) / 3 + 1;
   if (slots < kMinimumSlots) slots = kMinimumSlots;
+  const std::size_t budget = slots * 3 / 5;
   std::vector<void*> order;
-  order.reserve(slots - slots / 4);
+  order.reserve(budget);
   for (void* element : order_)
     if (element) order.push_back(element);
   order_.swap(order);
   std::vector<Slot> fresh(slots, Slot{nullptr, 0, 0});
   slots_.swap(fresh);
-  budget_ = slots - slots / 4;
+  budget_ = budget;
   for (std::size_t k = 0; k < order_.size(); ++k) {
     const unsigned int hash = hash_(order_[k]);
     std::size_t i = Home(hash);

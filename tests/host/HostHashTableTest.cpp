@@ -136,6 +136,22 @@ TEST(HashTable, GrowsPastItsInitialSizeAndFindsEveryElement) {
   EXPECT_EQ(table.Locate(&beyond), nullptr);
 }
 
+// A table made for n elements takes n without growing (growth would be an
+// allocation the caller's sizing was meant to avoid), and one more makes it grow.
+TEST(HashTable, InitialSizeIsTakenWithoutGrowing) {
+  for (unsigned int n : {1u, 12u, 13u, 1000u, 4099u}) {
+    VEKHashTable table(SpreadHash, CompareKeys, static_cast<int>(n));
+    const std::size_t slots = table.SlotCount();
+    auto items = MakeItems(n + 1);
+    for (unsigned int k = 0; k < n; ++k) ASSERT_NE(table.Insert(items[k].get()), 0);
+    EXPECT_EQ(table.SlotCount(), slots) << n;
+    ASSERT_NE(table.Insert(items[n].get()), 0);
+    if (n >= 1000) {  // small tables have spare minimum slots
+      EXPECT_GT(table.SlotCount(), slots) << n;
+    }
+  }
+}
+
 // Removed slots are not free slots: a table that is filled and emptied over
 // and over must still find an end to every probe.
 TEST(HashTable, ChurnOfInsertAndRemoveKeepsLookupsEnding) {
