@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr long kFail = static_cast<long>(static_cast<int>(0x80004005u));
-
 // The compass numbers its quadrants in its own order: "South" is 2, "East" 3.
 int QuadrantNumber(const VEKString& quadrantId) {
   if (quadrantId == "North") return 1;
@@ -26,10 +24,10 @@ VEKFrmWindow* CurrentWindow() {
 
 long VEKCompassNavigatorUtilities::ActivateQuadrantById(const VEKString& quadrantId, const VEKString& fullId) {
   VEKFrmWindow* window = CurrentWindow();
-  if (!window) return kFail;
+  if (!window) return E_FAIL;
 
   void* out = nullptr;
-  if (window->QueryInterface(IID_VEKIPLMCompassBehaviorMngt, &out) < 0 || !out) return kFail;
+  if (window->QueryInterface(IID_VEKIPLMCompassBehaviorMngt, &out) < 0 || !out) return E_FAIL;
   auto* behavior = static_cast<VEKIPLMCompassBehaviorMngt*>(out);
 
   // Passed on whatever it is, 0 for an unknown name included.

@@ -9,7 +9,6 @@
 #include "VEKSystem.h"
 
 namespace {
-constexpr long kFailed = E_FAIL;
 
 // Registers CacheCleanup once, with the first of the service or the table:
 // a service made by a read that no write followed is destroyed at exit too.
@@ -40,21 +39,21 @@ long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeSt
                                             VEKUnicodeString& lockStatus) {
   // Looked up once per process, thread-safely; only whether it is set counts.
   static const char* const noReserveCache = VEKGetEnv("PSD_NO_RESERVE_CACHE");
-  if (noReserveCache) return kFailed;
+  if (noReserveCache) return E_FAIL;
   // While the host exits nothing is to be made again.
-  if (g_bLockCacheCleanedUp) return kFailed;
+  if (g_bLockCacheCleanedUp) return E_FAIL;
 
   g_bLockCacheActive = 1;
   if (!g_pLockCacheServices) {
     g_pLockCacheServices = new VEKPLMLockCacheServices;  // null when it cannot be had: retried next read
     if (g_pLockCacheServices) RegisterCleanupOnce(CacheCleanup);
   }
-  if (!object || !g_pLockCacheTable) return kFailed;
+  if (!object || !g_pLockCacheTable) return E_FAIL;
 
   // A local probe with no user: a read allocates nothing in the module.
   LockCacheEntry probe(object->GetImpl(0), VEKUnicodeString(), VEKUnicodeString());
   const auto* record = static_cast<const LockCacheEntry*>(g_pLockCacheTable->hashTable.Locate(&probe));
-  if (!record) return kFailed;
+  if (!record) return E_FAIL;
   if (record->user) {
     lockStatus = "true";
     lockUser = *record->user;
@@ -79,9 +78,9 @@ bool EnsureTable(int (*cleanup)(int)) {
 long VEKPLMLockCacheServices::setOrResetValues(const VEKListPtrVEKIPLMComponent& components,
                                                const VEKListValVEKUnicodeString& lockUsers,
                                                const VEKListValVEKUnicodeString& lockStatuses, unsigned char set) {
-  if (g_bLockCacheCleanedUp || !EnsureTable(CacheCleanup)) return kFailed;
+  if (g_bLockCacheCleanedUp || !EnsureTable(CacheCleanup)) return E_FAIL;
   const int n = components.Size();
-  if (lockUsers.Size() != n || lockStatuses.Size() != n) return kFailed;
+  if (lockUsers.Size() != n || lockStatuses.Size() != n) return E_FAIL;
 
   VEKHashTable& table = g_pLockCacheTable->hashTable;
   for (int i = 1; i <= n; ++i) {

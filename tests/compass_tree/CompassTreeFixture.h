@@ -76,3 +76,21 @@ protected:
   std::vector<VEKBaseUnknown_var> owned_;
   long live_ = 0;
 };
+
+// Two windows A and B (each with a container of its own) and three components.
+class TwoWindowsTest : public CompassTreeTest {
+protected:
+  void SetUp() override {
+    CompassTreeTest::SetUp();
+    a_ = MakeWindow("A");
+    b_ = MakeWindow("B");
+    p1_ = MakeComponent("p1");
+    p2_ = MakeComponent("p2");
+    p3_ = MakeComponent("p3");
+  }
+  VEKFrmWindow* a_ = nullptr;
+  VEKFrmWindow* b_ = nullptr;
+  VEKPLMComponent* p1_ = nullptr;
+  VEKPLMComponent* p2_ = nullptr;
+  VEKPLMComponent* p3_ = nullptr;
+};

@@ -15,28 +15,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class NodeIconDisplayTest : public CompassTreeTest {
+class NodeIconDisplayTest : public TwoWindowsTest {
 protected:
-  void SetUp() override {
-    CompassTreeTest::SetUp();
-    a_ = MakeWindow("A");
-    b_ = MakeWindow("B");
-    p1_ = MakeComponent("p1");
-    p2_ = MakeComponent("p2");
-    p3_ = MakeComponent("p3");
-  }
   static const Lines& ColorCalls(const char* icon) {
     static Lines lines;
     lines = {"ResetNodePixmaps", std::string("SetNodePixmap(") + icon + ")", "SetNodeSecondaryPixmap(I_Part,0,0,1)"};
     return lines;
   }
   static Lines DefaultCalls() { return {"ResetNodePixmaps", "SetNodePixmap(I_Part)"}; }
-
-  VEKFrmWindow* a_ = nullptr;
-  VEKFrmWindow* b_ = nullptr;
-  VEKPLMComponent* p1_ = nullptr;
-  VEKPLMComponent* p2_ = nullptr;
-  VEKPLMComponent* p3_ = nullptr;
 };
 
 // Window A coloured {p1, p2} with (255, 165, 0) and (0, 0, 0); a node of A

@@ -9,22 +9,7 @@
 
 namespace {
 
-class QuadrantColoringTest : public CompassTreeTest {
-protected:
-  void SetUp() override {
-    CompassTreeTest::SetUp();
-    a_ = MakeWindow("A");
-    b_ = MakeWindow("B");
-    p1_ = MakeComponent("p1");
-    p2_ = MakeComponent("p2");
-    p3_ = MakeComponent("p3");
-  }
-  VEKFrmWindow* a_ = nullptr;
-  VEKFrmWindow* b_ = nullptr;
-  VEKPLMComponent* p1_ = nullptr;
-  VEKPLMComponent* p2_ = nullptr;
-  VEKPLMComponent* p3_ = nullptr;
-};
+using QuadrantColoringTest = TwoWindowsTest;
 
 TEST_F(QuadrantColoringTest, SettingColoursTheRecordIndexesAndRedrawsTheObjects) {
   VEKPLMComponent* silent = MakeComponent("silent", false);  // answers no VEKIRedrawEvent
