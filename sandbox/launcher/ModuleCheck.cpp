@@ -1,9 +1,8 @@
 #include "ModuleCheck.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
+#include "ModuleLoader.h"
 #include "VEKObjectModel.h"
 
 namespace vek_sandbox {
@@ -23,20 +22,18 @@ ModuleCheckResult Failed(void* handle, const std::string& error) {
 }  // namespace
 
 ModuleCheckResult LoadAndCheckModule(const std::string& path) {
-  // Global: the session library's dependency on the module's SONAME is then
-  // satisfied by this very copy.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!module) {
-    const char* why = dlerror();
-    return {nullptr, "cannot load the module " + path + ": " + (why ? why : "unknown reason")};
-  }
+  // Global: the session library's dependency on the module is then met by
+  // this very copy.
+  std::string why;
+  void* module = OpenLibrary(path, SymbolScope::Global, why);
+  if (!module) return {nullptr, "cannot load the module " + path + ": " + why};
   using Marker = int (*)();
-  auto marker = reinterpret_cast<Marker>(dlsym(module, kMarker));
+  auto marker = AsFunction<Marker>(FindSymbol(module, kMarker));
   if (!marker) return Failed(module, path + " is not a VEKCompassNavigator module: it has no " + kMarker);
   int answer = marker();
   if (answer != 1)
     return Failed(module, path + ": the module marker " + kMarker + " gave " + std::to_string(answer) + ", not 1");
-  auto iid = static_cast<const IID*>(dlsym(module, kInterfaceId));
+  auto iid = static_cast<const IID*>(FindSymbol(module, kInterfaceId));
   if (!iid) return Failed(module, path + " does not export " + kInterfaceId);
   VEKMetaClass* meta = VEKDictionary::FindInterface(*iid);
   if (!meta) return Failed(module, path + " did not register " + kInterface + " in the host's dictionary when loaded");

@@ -1,15 +1,18 @@
 // vek-sandbox: loads and checks the module, then the session library that
 // plays the host application around it.
-#include <dlfcn.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ModuleCheck.h"
+#include "ModuleLoader.h"
 #include "SandboxOptions.h"
 #include "SandboxSessionEntry.h"
 
@@ -22,18 +25,29 @@
 
 namespace {
 
-// The directory of the module and the session library: lib/ beside this
-// program's bin/ in a build tree, the install's library directory otherwise.
+// The directory of the module and the session library: on Windows the
+// program's own (a program finds its DLLs beside it); elsewhere lib/ beside
+// this program's bin/ in a build tree, the install's library directory
+// otherwise.
 std::string LibraryDir() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "./vek-sandbox";
-  std::string root = exe.substr(0, exe.find_last_of('/')) + "/..";
+#if defined(_WIN32)
+  return vek_sandbox::ProgramDirectory();
+#else
+  std::string root = vek_sandbox::ProgramDirectory() + "/..";
   for (const char* dir : {"lib", VEK_SANDBOX_INSTALL_LIBDIR}) {
     std::string candidate = root + "/" + dir;
     if (access((candidate + "/" VEK_SANDBOX_SESSION_LIBRARY).c_str(), R_OK) == 0) return candidate;
   }
   return root + "/lib";
+#endif
+}
+
+bool StandardOutputIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(STDOUT_FILENO) != 0;
+#endif
 }
 
 int Fail(int status, const std::string& message) {
@@ -56,20 +70,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string libraries = LibraryDir();
-  std::string modulePath = options.modulePath.empty() ? libraries + "/libVEKCompassNavigator.so.1" : options.modulePath;
+  std::string modulePath = options.modulePath.empty() ? libraries + "/" VEK_SANDBOX_MODULE_LIBRARY : options.modulePath;
   ModuleCheckResult check = LoadAndCheckModule(modulePath);
   if (!check.handle) return Fail(1, check.error);
 
   const std::string sessionPath = libraries + "/" VEK_SANDBOX_SESSION_LIBRARY;
-  void* session = dlopen(sessionPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!session) return Fail(1, std::string("cannot load the session library: ") + dlerror());
-  auto entry = reinterpret_cast<VEKSandboxSessionMainFn>(dlsym(session, VEK_SANDBOX_SESSION_ENTRY));
+  std::string why;
+  void* session = OpenLibrary(sessionPath, SymbolScope::Local, why);
+  if (!session) return Fail(1, "cannot load the session library: " + why);
+  auto entry = AsFunction<VEKSandboxSessionMainFn>(FindSymbol(session, VEK_SANDBOX_SESSION_ENTRY));
   if (!entry) return Fail(1, sessionPath + " has no entry " VEK_SANDBOX_SESSION_ENTRY);
 
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();
   run.htmlPath = options.htmlPath.empty() ? nullptr : options.htmlPath.c_str();
-  run.color = UseColor(options.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR")) ? 1 : 0;
+  run.color = UseColor(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR")) ? 1 : 0;
   run.showDefault = options.showDefault ? 1 : 0;
   return entry(&run);
 }

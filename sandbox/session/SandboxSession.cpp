@@ -39,7 +39,7 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(const VEKSandboxOptions* options) {
+extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOptions* options) {
   using namespace vek_sandbox;
   if (options->showDefault) {
     std::fputs(DefaultScenario(), stdout);

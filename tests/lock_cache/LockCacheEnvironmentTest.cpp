@@ -23,7 +23,11 @@ TEST_F(LockCacheSwitchedOff, EveryReadAndWriteFailsForTheWholeProcess) {
   EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 0);
   EXPECT_EQ(VEKHostTesting::ComponentAllocations(), hostBefore);
 
+#if defined(_WIN32)
+  _putenv_s("PSD_NO_RESERVE_CACHE", "");  // unsets it; too late: the first read decided
+#else
   unsetenv("PSD_NO_RESERVE_CACHE");  // too late: the first read decided
+#endif
   EXPECT_EQ(Read(a), kNotHeld);
   EXPECT_EQ(VEKPLMLockCacheServices::isLockCacheActive(), 0);
 }

@@ -1,37 +1,46 @@
 // Loads the built module the way the host does and checks what it offers.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ModuleLoader.h"
 #include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
 
 namespace {
 
+using vek_sandbox::FindSymbol;
+
+// The module as the host loads it (dlopen or LoadLibrary); it stays loaded.
+void* LoadModule() {
+  std::string why;
+  void* module = vek_sandbox::OpenLibrary(VEK_MODULE_PATH, vek_sandbox::SymbolScope::Local, why);
+  EXPECT_NE(module, nullptr) << why;
+  return module;
+}
+
 TEST(ModuleLoad, MarkerFoundUndecoratedAndGivesOne) {
-  void* module = dlopen(VEK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << dlerror();
+  void* module = LoadModule();
+  ASSERT_NE(module, nullptr);
   using Marker = int (*)();
-  auto marker = reinterpret_cast<Marker>(dlsym(module, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator"));
-  ASSERT_NE(marker, nullptr) << dlerror();
+  auto marker = vek_sandbox::AsFunction<Marker>(FindSymbol(module, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator"));
+  ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker(), 1);
   EXPECT_EQ(marker(), 1);
-  dlclose(module);
 }
 
 // Loading the module declares VEKIGraphContainerAccess to the host: its
 // metaclass is made and entered in the dictionary, named after the module,
-// and the dictionary filler enters it again. The module stays loaded
-// (RTLD_NODELETE): the host keeps the metaclass, which points at the module's
-// identifier, for the life of the process.
+// and the dictionary filler enters it again. The module stays loaded: the
+// host keeps the metaclass, which points at the module's identifier, for the
+// life of the process.
 TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionary) {
-  void* module = dlopen(VEK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  ASSERT_NE(module, nullptr) << dlerror();
-  auto* iid = static_cast<const IID*>(dlsym(module, "IID_VEKIGraphContainerAccess"));
-  ASSERT_NE(iid, nullptr) << dlerror();
+  void* module = LoadModule();
+  ASSERT_NE(module, nullptr);
+  auto* iid = static_cast<const IID*>(FindSymbol(module, "IID_VEKIGraphContainerAccess"));
+  ASSERT_NE(iid, nullptr);
   const IID expected = {0x03C7AB86, 0x4FEA, 0x4C94, {0xB8, 0x86, 0xBC, 0x95, 0xE5, 0xA1, 0xE4, 0xD2}};
   EXPECT_TRUE(*iid == expected);
 
@@ -43,8 +52,9 @@ TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionary) {
   EXPECT_EQ(meta->GetBase(), VEKBaseUnknown::MetaObject());
 
   using MetaObjectFn = VEKMetaClass* (*)();
-  auto metaObject = reinterpret_cast<MetaObjectFn>(dlsym(module, "_ZN24VEKIGraphContainerAccess10MetaObjectEv"));
-  ASSERT_NE(metaObject, nullptr) << dlerror();
+  auto metaObject =
+      vek_sandbox::AsFunction<MetaObjectFn>(FindSymbol(module, "_ZN24VEKIGraphContainerAccess10MetaObjectEv"));
+  ASSERT_NE(metaObject, nullptr);
   EXPECT_EQ(metaObject(), meta);
 
   std::vector<std::string> order;
@@ -53,7 +63,6 @@ TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionary) {
   ASSERT_GE(order.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()),
             (std::vector<std::string>{"AddDictionary", "SetFWname", "VEKFillDictionary"}));
-  dlclose(module);
 }
 
 }  // namespace
