@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "VEKHostTesting.h"
+#include "VEKObjectModel.h"
 
 namespace {
 struct ExitHandler {
@@ -19,6 +20,7 @@ std::vector<ExitHandler>& Handlers() {
 const char* VEKGetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
 int VEKCallOnExit(int (*handler)(int), int argument) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!handler) return -1;
   Handlers().push_back({handler, argument});
   return 0;

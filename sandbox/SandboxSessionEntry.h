@@ -16,7 +16,8 @@ struct VEKSandboxOptions {
 };
 
 // Runs the session; the result is the process's exit status: 0 played, 2 a
-// script that is bad or cannot be read, 3 a transcript or page not written in full.
+// script that is bad or cannot be read, 3 a transcript or page not written in
+// full, 4 the host logged a fault.
 using VEKSandboxSessionMainFn = int (*)(const VEKSandboxOptions* options);
 }
 

@@ -104,6 +104,7 @@ const char* UsageText() {
          "     reason) or a bad script (FILE:LINE: message); nothing was played\n"
          "  3  the transcript or the page could not be written in full (no space,\n"
          "     a broken pipe, a closed output); an existing page is left as it was\n"
+         "  4  the host logged a fault: a call broke the host's contract\n"
          "\n"
          "The script language: README.md of the VEKCompassNavigator sources, section\n"
          "\"The sandbox's script language\"; start from vek-sandbox --show-default.\n";

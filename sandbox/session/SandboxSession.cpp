@@ -22,6 +22,7 @@
 #include "SandboxSessionEntry.h"
 #include "SandboxWorld.h"
 #include "Transcript.h"
+#include "VEKHostTesting.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using namespace vek_sandbox;
 
 constexpr int kBadInput = 2;    // a bad command line, or a script that is bad or cannot be read
 constexpr int kBadOutput = 3;   // the transcript or the page could not be written in full
+constexpr int kHostFault = 4;   // the host logged a fault: someone broke its contract
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
@@ -259,6 +261,9 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(cons
   if (readError) status = CannotRead(name, Reason(readError));
   if (!replayError.empty()) status = Fail(kBadInput, replayError);
   if (transcript.Failed()) status = Fail(kBadOutput, "cannot write the transcript: " + Reason(transcript.Error()));
+  // Each host fault was printed when it happened; the session broke the host's contract.
+  if (const std::size_t faults = VEKHostTesting::HostFaults().size(); faults != 0 && status == 0)
+    status = Fail(kHostFault, "the host logged " + std::to_string(faults) + " fault(s) during the session");
   if (page && status != 0) pageFile.Discard();  // never a page of a session that failed
   if (page && status == 0) {
     std::FILE* out = pageToStdout ? stdout : pageFile.Get();
