@@ -25,7 +25,8 @@ bool LivesIn(const void* address, const std::string& path, std::string& holder) 
     return false;
   }
   holder = info.dli_fname;
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   return stat(info.dli_fname, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

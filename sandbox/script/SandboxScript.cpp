@@ -505,10 +505,8 @@ NameId ScriptParser::Impl::Declare(const std::string& name, Kind kind) {
 NameId ScriptParser::Impl::Use(const std::string& name, Kind kind) const {
   NameId id = table_.Find(name);
   // Replaying, the table also holds the names declared further down.
-  if (id == kNoName || table_.Line(id) > line_)
-    Fail("unknown " + std::string(KindName(kind)) + " " + Quote(name));
-  if (table_.Kind(id) != kind)
-    Fail(Quote(name) + " is a " + KindName(table_.Kind(id)) + ", not a " + KindName(kind));
+  if (id == kNoName || table_.Line(id) > line_) Fail("unknown " + std::string(KindName(kind)) + " " + Quote(name));
+  if (table_.Kind(id) != kind) Fail(Quote(name) + " is a " + KindName(table_.Kind(id)) + ", not a " + KindName(kind));
   return id;
 }
 

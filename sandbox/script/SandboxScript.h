@@ -72,7 +72,7 @@ inline constexpr NameId kNoName = -1;  // none, or null in a list of components
 // beyond its characters, with no per-name allocation.
 class NameTable {
 public:
-  NameId Find(std::string_view name) const;  // kNoName when not declared
+  NameId Find(std::string_view name) const;                    // kNoName when not declared
   NameId Add(std::string_view name, NameKind kind, int line);  // the name is new
   std::string_view Name(NameId id) const;
   NameKind Kind(NameId id) const { return entries_[static_cast<std::size_t>(id)].kind; }
@@ -97,7 +97,7 @@ private:
 // One object of a colouring with the values it adds to the red, green, blue
 // and T arrays, in that order: fewer than four make the arrays unequal.
 struct ColorItem {
-  std::string object;  // kNull for a null pointer
+  std::string object;   // kNull for a null pointer
   NameId id = kNoName;  // kNoName for null
   std::vector<int> values;
 };
@@ -115,8 +115,8 @@ struct Command {
   bool hasValue = false;
   std::vector<std::string> names;  // object lists; kNull entries are null pointers
   // The declared names above as ids (kNoName for none and for null).
-  NameId id = kNoName;    // of name, when it is a declared name
-  std::vector<NameId> ids;  // of names
+  NameId id = kNoName;                                                   // of name, when it is a declared name
+  std::vector<NameId> ids;                                               // of names
   NameId containerId = kNoName, objectId = kNoName, parentId = kNoName;  // node
 
   // component
@@ -150,7 +150,7 @@ struct ParseError {
 
 struct ParseResult {
   std::vector<Command> commands;
-  std::optional<ParseError> error;  // set: commands is empty and nothing may run
+  std::optional<ParseError> error;   // set: commands is empty and nothing may run
   std::shared_ptr<NameTable> names;  // the names the commands' ids refer to
 };
 

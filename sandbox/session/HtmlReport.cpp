@@ -243,11 +243,12 @@ bool HtmlReport::Copy(std::FILE* spool, std::FILE* out, bool transcript) {
     std::string number = scriptLine ? std::to_string(scriptLine) : "";
     std::string id = scriptLine ? " id=\"L" + number + "\"" : "";
     if (command) {
-      html += "<details open><summary" + id + "><span class=\"ln\">" + number + "</span>" + Escape(text) +
-              "</summary>\n";
+      html.append("<details open><summary").append(id).append("><span class=\"ln\">").append(number).append("</span>");
+      html.append(Escape(text)).append("</summary>\n");
       open = true;
     } else {
-      html += "<div" + id + "><span class=\"ln\">" + number + "</span>" + Escape(text) + "</div>\n";
+      html.append("<div").append(id).append("><span class=\"ln\">").append(number).append("</span>");
+      html.append(Escape(text)).append("</div>\n");
     }
     ok = std::fputs(html.c_str(), out) >= 0;
   }
@@ -272,13 +273,14 @@ bool HtmlReport::Write(std::FILE* out, const std::string& scriptName) {
           "reference colour chosen for it; hover a swatch for its values.</p>\n";
   if (std::fputs(page.c_str(), out) < 0 || !Copy(trees_, out, false)) return false;
 
-  std::string legend = "<h2>The 54 reference colours <span class=\"sub\">(outlined: in use in a drawn tree)</span></h2>\n"
-                       "<div class=\"legend\">\n";
+  std::string legend =
+      "<h2>The 54 reference colours <span class=\"sub\">(outlined: in use in a drawn tree)</span></h2>\n"
+      "<div class=\"legend\">\n";
   const auto& colors = ReferenceColors();
   for (std::size_t i = 0; i < colors.size(); ++i) {
     const auto& c = colors[i];
-    std::string name = "I_Color_" + std::to_string(1000 + c[0]).substr(1) + "_" + std::to_string(1000 + c[1]).substr(1) +
-                       "_" + std::to_string(1000 + c[2]).substr(1) + "_000";
+    std::string name = "I_Color_" + std::to_string(1000 + c[0]).substr(1) + "_" +
+                       std::to_string(1000 + c[1]).substr(1) + "_" + std::to_string(1000 + c[2]).substr(1) + "_000";
     legend += std::string("<span class=\"ref") + (inUse_[i] ? " used" : "") + "\">" +
               Swatch(c[0], c[1], c[2],
                      name + ": " + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +

@@ -25,9 +25,9 @@ struct PageRow {
   NameId node = kNoName;
   std::string_view name;
   int depth = 0;
-  std::string icon;       // what SetNodePixmap set last ("" for none)
-  std::string secondary;  // what SetNodeSecondaryPixmap set last ("" for none)
-  std::string lock;       // the lock status the cache gives for the node's component
+  std::string icon;                           // what SetNodePixmap set last ("" for none)
+  std::string secondary;                      // what SetNodeSecondaryPixmap set last ("" for none)
+  std::string lock;                           // the lock status the cache gives for the node's component
   const std::array<int, 4>* given = nullptr;  // R, G, B, T the colouring gave its object
 };
 

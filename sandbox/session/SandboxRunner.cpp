@@ -1,16 +1,16 @@
 #include "SandboxRunner.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <utility>
 
+#include "HtmlReport.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
 #include "VEKCompassNavigatorUtilities.h"
 #include "VEKCompassServices.h"
-#include "HtmlReport.h"
 #include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
 #include "VEKPLMLockCacheServices.h"
@@ -345,10 +345,8 @@ std::string SandboxRunner::DisplayNode(NameId node) {
   VEKGraphNode* n = world_.Node(node);
   if (!n) return "no node (no memory for it)";
   VEKListValVEKBaseUnknown_var candidates;
-  if (world_.ObjectOf(node) != kNoName)
-    candidates.Append(VEKBaseUnknown_var(world_.Component(world_.ObjectOf(node))));
-  Guarded("NodeIconDisplay2",
-          [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, n->DefaultIcon()); });
+  if (world_.ObjectOf(node) != kNoName) candidates.Append(VEKBaseUnknown_var(world_.Component(world_.ObjectOf(node))));
+  Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, n->DefaultIcon()); });
   return Describe(world_.TakeCalls(node));
 }
 

@@ -28,9 +28,9 @@ namespace {
 
 using namespace vek_sandbox;
 
-constexpr int kBadInput = 2;    // a bad command line, or a script that is bad or cannot be read
-constexpr int kBadOutput = 3;   // the transcript or the page could not be written in full
-constexpr int kHostFault = 4;   // the host logged a fault: someone broke its contract
+constexpr int kBadInput = 2;   // a bad command line, or a script that is bad or cannot be read
+constexpr int kBadOutput = 3;  // the transcript or the page could not be written in full
+constexpr int kHostFault = 4;  // the host logged a fault: someone broke its contract
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
@@ -102,7 +102,8 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool SameFile(const char* a, const char* b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -194,14 +195,13 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(cons
 
   // First pass: every line is checked; a script that cannot be read again is spooled.
   auto names = std::make_shared<NameTable>();
-  struct stat info{};
+  struct stat info {};
   const bool rereadable = !input || (fstat(fileno(input.get()), &info) == 0 && S_ISREG(info.st_mode) &&
                                      std::fseek(input.get(), 0, SEEK_CUR) == 0);
   File spool;
   {
     LineReader reader = input ? LineReader(input.get()) : LineReader(DefaultScenario());
-    if (!rereadable && !(spool = File(std::tmpfile())))
-      return CannotRead(name, "no spool file: " + Reason(errno));
+    if (!rereadable && !(spool = File(std::tmpfile()))) return CannotRead(name, "no spool file: " + Reason(errno));
     ScriptParser checker(name, *names);
     std::string line;
     Command command;
@@ -215,8 +215,7 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(cons
         return CannotRead(name, "cannot spool it: " + Reason(errno));
     }
     if (reader.Error()) return CannotRead(name, Reason(reader.Error()));
-    if (spool && std::fflush(spool.get()) != 0)
-      return CannotRead(name, "cannot spool it: " + Reason(errno));
+    if (spool && std::fflush(spool.get()) != 0) return CannotRead(name, "cannot spool it: " + Reason(errno));
   }
 
   // The page's files are made before anything plays.
@@ -226,8 +225,7 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(cons
     page = std::make_unique<HtmlReport>();
     if (!pageToStdout && !pageFile.Create(options->htmlPath))
       return Fail(kBadOutput, std::string("cannot write ") + options->htmlPath + ": " + Reason(errno));
-    if (!page->Open())
-      return Fail(kBadOutput, std::string("cannot write the page: no spool file: ") + Reason(errno));
+    if (!page->Open()) return Fail(kBadOutput, std::string("cannot write the page: no spool file: ") + Reason(errno));
   }
 
   // Second pass: each line plays as soon as it is parsed.
@@ -273,8 +271,8 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(cons
     if (!written) {
       const int error = errno ? errno : EIO;
       pageFile.Discard();
-      status = Fail(kBadOutput, std::string("cannot write ") + (pageToStdout ? "the page" : options->htmlPath) +
-                                    ": " + Reason(error));
+      status = Fail(kBadOutput, std::string("cannot write ") + (pageToStdout ? "the page" : options->htmlPath) + ": " +
+                                    Reason(error));
     }
   }
   return status;

@@ -123,9 +123,7 @@ void SandboxWorld::AddNode(NameId node, NameId container, NameId component, cons
   }
 }
 
-VEKFrmWindow* SandboxWorld::Window(NameId window) const {
-  return static_cast<VEKFrmWindow*>(At(window).object);
-}
+VEKFrmWindow* SandboxWorld::Window(NameId window) const { return static_cast<VEKFrmWindow*>(At(window).object); }
 
 VEKFrmLayout* SandboxWorld::OpenIn(NameId window) const {
   std::uint32_t mark = At(window).mark;

@@ -88,7 +88,7 @@ private:
 
   // One made object; which links are used depends on its kind.
   struct Entry {
-    VEKBaseUnknown* object = nullptr;  // one reference
+    VEKBaseUnknown* object = nullptr;                                   // one reference
     NameId parent = kNoName, container = kNoName, component = kNoName;  // a node's
     // window: first of its containers (an index into edges_); component:
     // newest node showing it; container: newest node in it; node: newest child.
