@@ -36,6 +36,9 @@ VEK_HOST_API int PendingDelayedDestructions();
 VEK_HOST_API int ExitHandlerCount();
 VEK_HOST_API void ExitHost();
 
+// How many times VEKGetEnv has been asked for name.
+VEK_HOST_API long EnvironmentLookups(const char* name);
+
 // The dictionary's log.
 struct DictionaryCall {
   std::string what;  // "AddDictionary", "VEKFillDictionary" or "SetFWname"
