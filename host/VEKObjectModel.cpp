@@ -119,7 +119,9 @@ VEKBaseUnknown& VEKBaseUnknown::operator=(const VEKBaseUnknown& other) {
 VEKBaseUnknown::~VEKBaseUnknown() {
   // Destroyed through its last Release (count 0), or as a plain object that
   // was never shared (count 1).
-  assert(refCount_ <= 1 && "component destroyed while still referenced");
+  if (refCount_ > 1)
+    VEKHostState::Fault("a component destroyed while " + std::to_string(refCount_ - 1) +
+                        " other reference(s) on it remain");
   --VEKHostState::liveComponents;
   if (impl_) {
     VEKBaseUnknown* impl = impl_;
@@ -128,9 +130,22 @@ VEKBaseUnknown::~VEKBaseUnknown() {
   }
 }
 
+void VEKHostState::CheckOutArrivesNull(const void* out, const char* call) {
+  if (out) Fault(std::string(call) + ": the out pointer is not null when the query arrives");
+}
+
+namespace {
+int queryDepth = 0;  // QueryInterface implementations being run
+}
+VEKHostState::QueryArrival::QueryArrival(void* const* out, const char* call) {
+  if (queryDepth++ == 0 && out) CheckOutArrivesNull(*out, call);
+}
+VEKHostState::QueryArrival::~QueryArrival() { --queryDepth; }
+
 HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  VEKHostState::QueryArrival arrival(out, "QueryInterface");
   if (!out) return E_POINTER;
-  *out = nullptr;
   // A metaclass that could not be made (out of memory) describes nothing.
   VEKMetaClass* meta = GetMetaObject();
   if (iid == IID_VEKBaseUnknown || (meta && meta->Describes(iid))) {
@@ -154,7 +169,10 @@ HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
 unsigned long VEKBaseUnknown::AddRef() { return ++refCount_; }
 
 unsigned long VEKBaseUnknown::Release() {
-  assert(refCount_ > 0 && "Release of a component with no reference");
+  if (refCount_ == 0) {
+    VEKHostState::Fault("Release of a component with no reference left");
+    return 0;
+  }
   unsigned long left = --refCount_;
   if (left == 0) delete this;
   return left;
@@ -211,7 +229,9 @@ const IID& VEKBaseUnknown::ClassId() { return IID_VEKBaseUnknown; }
 const char* VEKBaseUnknown::ClassName() { return "VEKBaseUnknown"; }
 
 void* VEKBaseUnknown::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
-void VEKBaseUnknown::operator delete(void* block) noexcept { VEKHostState::FreeComponent(block); }
+void VEKBaseUnknown::operator delete(void* block, std::size_t size) noexcept {
+  VEKHostState::FreeComponent(block, size);
+}
 
 const char* VEKBaseUnknown::GetLateType() const { return lateType_ ? lateType_ : IsA(); }
 
@@ -221,7 +241,9 @@ bool VEKSameIdentity(const VEKBaseUnknown* a, const VEKBaseUnknown* b) {
 }
 
 // ---------------------------------------------------------------------------
-VEKObject::VEKObject(const char* lateType, const char*) : ownedLateType_(CopyText(lateType ? lateType : "")) {
+VEKObject::VEKObject(const char* lateType, const char*) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  ownedLateType_ = CopyText(lateType ? lateType : "");
   SetLateType(ownedLateType_ ? ownedLateType_ : "");
 }
 VEKObject::~VEKObject() { std::free(ownedLateType_); }
@@ -249,7 +271,7 @@ VEKMetaClass::~VEKMetaClass() {
 }
 
 void* VEKMetaClass::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
-void VEKMetaClass::operator delete(void* block) noexcept { VEKHostState::FreeComponent(block); }
+void VEKMetaClass::operator delete(void* block, std::size_t size) noexcept { VEKHostState::FreeComponent(block, size); }
 
 void VEKMetaClass::SetFWname(const char* frameworkName) {
   VEKHostTesting::DictionaryCall call{};
@@ -280,6 +302,7 @@ bool VEKMetaClass::Describes(const IID& iid) const {
 
 VEKMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass typeOfClass, VEKMetaClass* base,
                                      const char*, const char* frameworkName, std::size_t instanceSize) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   std::string name = className ? className : "";
   auto& retrieved = TheDictionary().retrieved;
   auto it = retrieved.find(name);

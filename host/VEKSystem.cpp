@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VEKHostTesting.h"
+#include "VEKObjectModel.h"
 
 namespace {
 struct ExitHandler {
@@ -34,6 +35,7 @@ long VEKHostTesting::EnvironmentLookups(const char* name) {
 }
 
 int VEKCallOnExit(int (*handler)(int), int argument) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!handler) return -1;
   Handlers().push_back({handler, argument});
   return 0;
