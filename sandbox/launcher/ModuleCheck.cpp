@@ -30,13 +30,20 @@ ModuleCheckResult LoadAndCheckModule(const std::string& path) {
   using Marker = int (*)();
   auto marker = AsFunction<Marker>(FindSymbol(module, kMarker));
   if (!marker) return Failed(module, path + " is not a VEKCompassNavigator module: it has no " + kMarker);
+  std::string holder;
+  if (!LivesIn(reinterpret_cast<const void*>(marker), module, path, holder))
+    return Failed(module, path + " is not a VEKCompassNavigator module: its " + kMarker + " comes from " + holder);
   int answer = marker();
   if (answer != 1)
     return Failed(module, path + ": the module marker " + kMarker + " gave " + std::to_string(answer) + ", not 1");
-  auto iid = static_cast<const IID*>(FindSymbol(module, kInterfaceId));
+  const auto* iid = static_cast<const IID*>(FindSymbol(module, kInterfaceId));
   if (!iid) return Failed(module, path + " does not export " + kInterfaceId);
+  if (!LivesIn(iid, module, path, holder))
+    return Failed(module, path + " is not a VEKCompassNavigator module: its " + kInterfaceId + " comes from " + holder);
   VEKMetaClass* meta = VEKDictionary::FindInterface(*iid);
   if (!meta) return Failed(module, path + " did not register " + kInterface + " in the host's dictionary when loaded");
+  if (!LivesIn(&meta->GetClassId(), module, path, holder))
+    return Failed(module, path + ": the dictionary entry of " + kInterface + " was made by " + holder);
   if (std::strcmp(meta->GetName(), kInterface) != 0)
     return Failed(module, path + " registered its interface as '" + meta->GetName() + "', not " + kInterface);
   if (std::strcmp(meta->GetFWname(), kFramework) != 0)

@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -51,6 +52,28 @@ void* FindSymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+namespace {
+std::string FileOf(HMODULE module) {
+  std::string path(MAX_PATH, '\0');
+  const DWORD n = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n < path.size() ? n : 0);
+  return path;
+}
+}  // namespace
+
+bool LivesIn(const void* address, void* library, const std::string&, std::string& holder) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCSTR>(address), &module) ||
+      !module) {
+    holder = "no loaded file";
+    return false;
+  }
+  holder = FileOf(module);
+  if (holder.empty()) holder = "an unnamed module";
+  return module == static_cast<HMODULE>(library);
+}
+
 std::string ProgramDirectory() {
   std::string path(MAX_PATH, '\0');
   for (;;) {
@@ -79,6 +102,20 @@ void* OpenLibrary(const std::string& path, SymbolScope scope, std::string& error
 }
 
 void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+// (dlsym on a handle also finds what the file's dependencies define, so the
+// file is told by the address.)
+bool LivesIn(const void* address, void*, const std::string& path, std::string& holder) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) {
+    holder = "no loaded file";
+    return false;
+  }
+  holder = info.dli_fname;
+  struct stat a {
+  }, b{};
+  return stat(info.dli_fname, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 std::string ProgramDirectory() {
   char path[PATH_MAX];

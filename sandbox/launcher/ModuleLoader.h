@@ -1,4 +1,4 @@
-// The operating system's dynamic loader, behind three calls: dlopen and
+// The operating system's dynamic loader, behind a few calls: dlopen and
 // dlsym on Linux, LoadLibrary and GetProcAddress on Windows. Nothing here
 // knows the host, so Windows' own headers stay out of every unit that
 // includes the host's.
@@ -20,6 +20,11 @@ void* OpenLibrary(const std::string& path, SymbolScope scope, std::string& error
 // The address of an exported function or object of a loaded library, found
 // by its exported (undecorated or mangled) name; null when it has none.
 void* FindSymbol(void* library, const char* name);
+
+// Whether address lies in the loaded library itself (the file at path),
+// rather than in one of its dependencies or elsewhere; holder names the file
+// that holds it ("no loaded file" when none does).
+bool LivesIn(const void* address, void* library, const std::string& path, std::string& holder);
 
 // The directory of the running program, without a trailing separator.
 std::string ProgramDirectory();

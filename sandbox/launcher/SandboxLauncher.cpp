@@ -1,11 +1,15 @@
 // vek-sandbox: loads and checks the module, then the session library that
 // plays the host application around it.
+#include <fcntl.h>
 #if defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,13 +46,40 @@ std::string LibraryDir() {
 #endif
 }
 
-bool StandardOutputIsTerminal() {
 #if defined(_WIN32)
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return isatty(STDOUT_FILENO) != 0;
-#endif
+constexpr int kStdin = 0, kStdout = 1, kStderr = 2;
+
+bool StandardOutputIsTerminal() { return _isatty(kStdout) != 0; }
+
+// A standard descriptor that is closed gets NUL, so that no file the sandbox
+// opens later takes its number; the session is told it was closed.
+bool HoldIfClosed(int fd, int flags) {
+  const std::intptr_t handle = _get_osfhandle(fd);
+  if (handle != -1 && handle != -2) return false;
+  int held = _open("NUL", flags);
+  if (held >= 0 && held != fd) {
+    _dup2(held, fd);
+    _close(held);
+  }
+  return true;
 }
+#else
+constexpr int kStdin = STDIN_FILENO, kStdout = STDOUT_FILENO, kStderr = STDERR_FILENO;
+
+bool StandardOutputIsTerminal() { return isatty(kStdout) != 0; }
+
+// A standard descriptor that is closed gets /dev/null, so that no file the
+// sandbox opens later takes its number; the session is told it was closed.
+bool HoldIfClosed(int fd, int flags) {
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+  int held = open("/dev/null", flags);
+  if (held >= 0 && held != fd) {
+    dup2(held, fd);
+    close(held);
+  }
+  return true;
+}
+#endif
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
@@ -59,11 +90,18 @@ int Fail(int status, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace vek_sandbox;
+  const bool stdinClosed = HoldIfClosed(kStdin, O_RDONLY);
+  const bool stdoutClosed = HoldIfClosed(kStdout, O_WRONLY);
+  HoldIfClosed(kStderr, O_WRONLY);
+#if defined(SIGPIPE)
+  // A reader that goes away is a write error to report, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : Fail(3, "cannot write the help");
   }
   if (options.version) {
     std::printf("vek-sandbox %s\n", VEK_SANDBOX_VERSION);
@@ -84,7 +122,9 @@ int main(int argc, char** argv) {
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();
   run.htmlPath = options.htmlPath.empty() ? nullptr : options.htmlPath.c_str();
-  run.color = UseColor(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR")) ? 1 : 0;
+  run.color = UseColor(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
   run.showDefault = options.showDefault ? 1 : 0;
+  run.stdinClosed = stdinClosed ? 1 : 0;
+  run.stdoutClosed = stdoutClosed ? 1 : 0;
   return entry(&run);
 }
