@@ -16,6 +16,7 @@
 #include "SandboxSessionEntry.h"
 #include "SandboxWorld.h"
 #include "Transcript.h"
+#include "VEKHostTesting.h"
 
 namespace {
 
@@ -74,5 +75,10 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(cons
   }
   std::fflush(stdout);
   if (page && std::fclose(page) != 0) return Fail(std::string("cannot write ") + options->htmlPath);
+  // Each host fault was printed when it happened; the session broke the host's contract.
+  if (const std::size_t faults = VEKHostTesting::HostFaults().size(); faults != 0) {
+    std::fprintf(stderr, "vek-sandbox: the host logged %zu fault(s) during the session\n", faults);
+    return 3;
+  }
   return 0;
 }
