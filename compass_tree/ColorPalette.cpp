@@ -49,37 +49,50 @@ constexpr int kCells = 512;
 
 constexpr int CellOf(int r, int g, int b) { return (r >> kCellBits) << 6 | (g >> kCellBits) << 3 | b >> kCellBits; }
 
-// Least (far false) or greatest (far true) squared distance of c to the
-// colours of the cell.
-constexpr int DistanceToCell(int cell, const ReferenceColor& c, bool far) {
-  const int channels[3] = {c.r, c.g, c.b};
-  int sum = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int low = ((cell >> (6 - 3 * k)) & 7) * kCellWidth;
-    const int high = low + kCellWidth - 1;
-    const int v = channels[k];
-    int d = 0;
-    if (far)
-      d = v - low > high - v ? v - low : high - v;
-    else
-      d = v < low ? low - v : (v > high ? v - high : 0);
-    sum += d * d;
+// The distances to a cell add up channel by channel: for each channel, each
+// of the 8 ranges of 32 values and each reference colour, the least and the
+// greatest squared difference between the colour's channel and the range.
+struct ChannelDistances {
+  int least[3][8][54];
+  int greatest[3][8][54];
+};
+
+constexpr ChannelDistances MakeChannelDistances() {
+  ChannelDistances t{};
+  for (int i = 0; i < 54; ++i) {
+    const int channels[3] = {kReferenceColors[i].r, kReferenceColors[i].g, kReferenceColors[i].b};
+    for (int k = 0; k < 3; ++k)
+      for (int range = 0; range < 8; ++range) {
+        const int low = range * kCellWidth;
+        const int high = low + kCellWidth - 1;
+        const int v = channels[k];
+        const int near = v < low ? low - v : (v > high ? v - high : 0);
+        const int far = v - low > high - v ? v - low : high - v;
+        t.least[k][range][i] = near * near;
+        t.greatest[k][range][i] = far * far;
+      }
   }
-  return sum;
+  return t;
+}
+
+constexpr ChannelDistances kChannelDistances = MakeChannelDistances();
+
+constexpr int CellDistance(const int (&table)[3][8][54], int cell, int i) {
+  return table[0][cell >> 6][i] + table[1][(cell >> 3) & 7][i] + table[2][cell & 7][i];
 }
 
 // Nothing nearest to a colour of the cell lies farther from the cell than this.
 constexpr int CellBound(int cell) {
-  int bound = DistanceToCell(cell, kReferenceColors[0], true);
-  for (const ReferenceColor& c : kReferenceColors) {
-    const int far = DistanceToCell(cell, c, true);
+  int bound = CellDistance(kChannelDistances.greatest, cell, 0);
+  for (int i = 1; i < 54; ++i) {
+    const int far = CellDistance(kChannelDistances.greatest, cell, i);
     if (far < bound) bound = far;
   }
   return bound;
 }
 
 constexpr bool IsCandidate(int cell, int bound, int index) {
-  return DistanceToCell(cell, kReferenceColors[index], false) <= bound;
+  return CellDistance(kChannelDistances.least, cell, index) <= bound;
 }
 
 struct GridSize {
