@@ -81,7 +81,7 @@ TEST_F(NodeIconDisplayTest, OutcomesOfTheColourIconSearch) {
       {"palette search fails", [&](Scene&) { ReleaseColorPalette(); }, E_FAIL, "untouched"},
       {"colour in the cache",
        [&](Scene&) {
-         RecordOf(a_)->iconNameCache.Append(new ColorIconEntry(255, 165, 0, "I_Cached"));
+         RecordOf(a_)->CacheIconName(new ColorIconEntry(255, 165, 0, "I_Cached"));
          VEKGraphNode::RegisterPixmapName("I_Cached");
        },
        S_OK, "I_Cached"},
