@@ -6,12 +6,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ModuleCheck.h"
 #include "SandboxOptions.h"
 #include "SandboxSessionEntry.h"
+#include "ValidateEntry.h"
+#include "ValidateOptions.h"
 
 #ifndef VEK_SANDBOX_VERSION
 #define VEK_SANDBOX_VERSION "unknown"
@@ -41,11 +44,28 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
+// --validate: the session library plays the random sessions.
+int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std::string& modulePath) {
+  auto entry = reinterpret_cast<VEKValidateMainFn>(dlsym(session, VEK_SANDBOX_VALIDATE_ENTRY));
+  if (!entry) return Fail(1, "the session library has no entry " VEK_SANDBOX_VALIDATE_ENTRY);
+  VEKValidateOptions run{};
+  run.sessions = v.sessions;
+  run.seed = v.seedGiven ? v.seed : static_cast<unsigned long long>(std::random_device{}()) << 20 ^ getpid();
+  run.length = v.length;
+  run.outPath = v.outPath.empty() ? nullptr : v.outPath.c_str();
+  run.modulePath = modulePath.c_str();
+  run.progress = isatty(STDERR_FILENO) ? 1 : 0;
+  return entry(&run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vek_sandbox;
-  SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ValidateOptions validate = ParseValidateOptions(args);
+  SandboxOptions options = validate.requested ? SandboxOptions{} : ParseOptions(args);
+  if (validate.requested) options.error = validate.error, options.modulePath = validate.modulePath;
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
@@ -65,6 +85,8 @@ int main(int argc, char** argv) {
   if (!session) return Fail(1, std::string("cannot load the session library: ") + dlerror());
   auto entry = reinterpret_cast<VEKSandboxSessionMainFn>(dlsym(session, VEK_SANDBOX_SESSION_ENTRY));
   if (!entry) return Fail(1, sessionPath + " has no entry " VEK_SANDBOX_SESSION_ENTRY);
+
+  if (validate.requested) return RunValidate(session, validate, modulePath);
 
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();
