@@ -9,6 +9,30 @@ namespace vek_validate {
 
 namespace {
 
+// Colours equally far from two reference colours, none nearer: the
+// midpoints of pairs whose channels add up to even numbers.
+const std::vector<vek_model::Rgb>& TiePoints() {
+  static const std::vector<vek_model::Rgb> points = [] {
+    auto distance = [](const vek_model::Rgb& a, const vek_model::Rgb& b) {
+      return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+    };
+    std::vector<vek_model::Rgb> found;
+    const auto* colors = vek_model::kReferenceColors;
+    for (int i = 0; i < vek_model::kReferenceColorCount; ++i)
+      for (int j = i + 1; j < vek_model::kReferenceColorCount; ++j) {
+        vek_model::Rgb m{colors[i].r + colors[j].r, colors[i].g + colors[j].g, colors[i].b + colors[j].b};
+        if (m.r % 2 || m.g % 2 || m.b % 2) continue;
+        m = {m.r / 2, m.g / 2, m.b / 2};
+        int d = distance(m, colors[i]);
+        bool nearer = false;
+        for (int k = 0; k < vek_model::kReferenceColorCount && !nearer; ++k) nearer = distance(m, colors[k]) < d;
+        if (!nearer) found.push_back(m);
+      }
+    return found;
+  }();
+  return points;
+}
+
 constexpr int kMaxWindows = 3, kMaxComponents = 6, kMaxContainers = 3, kMaxNodes = 7, kMaxLateTypes = 2;
 
 class Generator {
@@ -114,6 +138,10 @@ private:
   }
   // A colour: any channels, a reference colour, or one step from one (ties included).
   std::vector<int> Colour() {
+    if (Chance(4) && !TiePoints().empty()) {
+      const vek_model::Rgb& t = Pick(TiePoints());
+      return {t.r, t.g, t.b};
+    }
     if (Chance(3)) {
       const vek_model::Rgb& c = vek_model::kReferenceColors[Below(vek_model::kReferenceColorCount)];
       return {c.r + Below(3) - 1, c.g + (Chance(2) ? 0 : Below(65) - 32), c.b + Below(3) - 1};

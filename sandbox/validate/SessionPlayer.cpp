@@ -143,6 +143,16 @@ private:
   [[noreturn]] void Part(const std::string& what, const std::string& module, const std::string& model) {
     throw Parting{{index_, what, module, model}};
   }
+  // References held show in no transcript: the first such disagreement is
+  // kept while the session goes on, in case a later one shows.
+  void PartQuietly(const std::string& what, const std::string& module, const std::string& model) {
+    if (!quiet_) quiet_ = Disagreement{index_, what, module, model};
+  }
+
+public:
+  const std::optional<Disagreement>& Quiet() const { return quiet_; }
+
+private:
 
   template <class F>
   void Guarded(const char* what, F&& call) {
@@ -673,7 +683,7 @@ private:
                   cache_.References(static_cast<int>(i));
       long got = static_cast<long>(comp.component->RefCount());
       if (got != want)
-        Part("references", comp.name + " holds " + std::to_string(got) + " references",
+        PartQuietly("references", comp.name + " holds " + std::to_string(got) + " references",
              std::to_string(want) + " (" + std::to_string(comp.hostReferences) + " of the host)");
     }
     for (std::size_t i = 0; i < containers_.size(); ++i) {
@@ -681,7 +691,7 @@ private:
       long want = cont.hostReferences + coloring_.ContainerReferences(static_cast<int>(i));
       long got = static_cast<long>(cont.container->RefCount());
       if (got != want)
-        Part("references", cont.name + " holds " + std::to_string(got) + " references",
+        PartQuietly("references", cont.name + " holds " + std::to_string(got) + " references",
              std::to_string(want) + " (" + std::to_string(cont.hostReferences) + " of the host)");
     }
   }
@@ -719,6 +729,7 @@ private:
   long baseline_ = 0;
   bool exited_ = false;
   int index_ = -1;
+  std::optional<Disagreement> quiet_;
 };
 
 }  // namespace
@@ -737,6 +748,11 @@ SessionOutcome PlaySession(const std::vector<Command>& commands, volatile int* p
   } catch (const Parting& p) {
     outcome.agreed = false;
     outcome.disagreement = p.d;
+    return outcome;
+  }
+  if (player.Quiet()) {
+    outcome.agreed = false;
+    outcome.disagreement = *player.Quiet();
   }
   return outcome;
 }

@@ -33,6 +33,26 @@ std::optional<Disagreement> Test(const std::vector<std::string>& lines) {
   return outcome.disagreement;
 }
 
+// A disagreement on the references held shows in no transcript. Reading
+// every component at the end often turns it into one that does (a record
+// kept or made that should not be): that longer session is shrunk instead.
+void MakeVisible(std::vector<std::string>& lines, Disagreement& d) {
+  if (d.what != "references") return;
+  std::vector<std::string> probed = lines;
+  bool exits = !probed.empty() && probed.back() == "exit";
+  if (exits) probed.pop_back();
+  for (const std::string& line : lines)
+    if (line.rfind("component ", 0) == 0) {
+      std::size_t end = line.find(' ', 10);
+      probed.push_back("read " + line.substr(10, end == std::string::npos ? std::string::npos : end - 10));
+    }
+  if (exits) probed.emplace_back("exit");
+  std::optional<Disagreement> visible = Test(probed);
+  if (!visible || visible->what == "references") return;
+  lines = std::move(probed);
+  d = *visible;
+}
+
 // The shrunk session as a script: where module and model part is said in
 // comments just before that command, so the script explains itself.
 std::string Report(const Shrunk& shrunk, const VEKValidateOptions& o, unsigned long long session, int original) {
@@ -87,7 +107,14 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxValidateMain(con
       std::printf("session %llu disagrees at command %d (%s); shrinking\n", s + 1, outcome.disagreement.command + 1,
                   outcome.disagreement.what.c_str());
       std::fflush(stdout);
+      MakeVisible(lines, outcome.disagreement);
       Shrunk shrunk = Shrink(lines, outcome.disagreement, Test);
+      if (shrunk.disagreement.what == "references") {  // a short session shows more readily
+        int tries = shrunk.tries;
+        MakeVisible(shrunk.lines, shrunk.disagreement);
+        shrunk = Shrink(shrunk.lines, shrunk.disagreement, Test);
+        shrunk.tries += tries;
+      }
       std::string report = Report(shrunk, o, s, static_cast<int>(lines.size()));
       std::fputs(report.c_str(), stdout);
       std::string replay = std::string("vek-sandbox --module ") + o.modulePath + " ";
