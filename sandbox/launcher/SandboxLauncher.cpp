@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
   const ValidateOptions validate = ParseValidateOptions(args);
   SandboxOptions options = validate.requested ? SandboxOptions{} : ParseOptions(args);
   if (validate.requested) options.error = validate.error, options.modulePath = validate.modulePath;
+  // Every session of --validate runs in a fresh child, which would resolve
+  // each lazily bound call again: bind everything once, at load.
+  if (validate.requested && validate.error.empty() && !std::getenv("LD_BIND_NOW") && setenv("LD_BIND_NOW", "1", 1) == 0)
+    execv("/proc/self/exe", argv);
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);

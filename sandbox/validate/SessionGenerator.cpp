@@ -69,28 +69,28 @@ private:
   std::string ComponentList(int most) {
     int n = 1 + Below(most);
     std::string list;
-    for (int i = 0; i < n; ++i) list += (i ? "," : "") + ComponentOrNull();
+    for (int i = 0; i < n; ++i) list.append(i ? "," : "").append(ComponentOrNull());
     return list;
   }
 
   void OpenNew() {
-    std::string name = "w" + std::to_string(windows_.size() + 1);
+    std::string name = std::string("w") + std::to_string(windows_.size() + 1);
     windows_.push_back(name);
-    Emit("open " + name + Refusals());
+    Emit(std::string("open ") + name + Refusals());
   }
   std::string Refusals() {
     if (!Chance(6)) return "";
     static const char* const words[] = {"access", "behavior", "customization"};
     std::string list;
     for (const char* w : words)
-      if (Chance(2)) list += (list.empty() ? "" : ",") + std::string(w);
-    return list.empty() ? " refuse=access" : " refuse=" + list;
+      if (Chance(2)) list.append(list.empty() ? "" : ",").append(w);
+    return list.empty() ? " refuse=access" : std::string(" refuse=") + list;
   }
   void NewComponent() {
-    std::string name = "a" + std::to_string(components_.size() + 1);
+    std::string name = std::string("a") + std::to_string(components_.size() + 1);
     components_.push_back(name);
-    std::string line = "component " + name;
-    if (!Chance(3)) line += " plm=P" + std::to_string(1 + Below(4));
+    std::string line = std::string("component ") + name;
+    if (!Chance(3)) line += std::string(" plm=P") + std::to_string(1 + Below(4));
     if (Chance(7)) line += " redraw=no";
     if (Chance(9)) line += " resolvable=no";
     Emit(line);
@@ -100,12 +100,12 @@ private:
     return Pick(containers_);
   }
   void NewContainer() {
-    std::string name = "c" + std::to_string(containers_.size() + 1);
+    std::string name = std::string("c") + std::to_string(containers_.size() + 1);
     std::string in;
     int n = Chance(8) ? 0 : 1 + Below(2);
-    for (int i = 0; i < n; ++i) in += (i ? "," : "") + Window();
+    for (int i = 0; i < n; ++i) in.append(i ? "," : "").append(Window());
     containers_.push_back(name);
-    Emit("container " + name + (in.empty() ? "" : " in=" + in));
+    Emit(std::string("container ") + name + (in.empty() ? "" : std::string(" in=") + in));
   }
   std::string Node() {
     if (nodes_.empty() || (static_cast<int>(nodes_.size()) < kMaxNodes && Chance(3))) NewNode();
@@ -115,9 +115,9 @@ private:
     static const std::vector<std::string> icons = {"I_Part", "I_Product", "I_Other"};
     std::string in = Chance(10) ? "none" : Container();
     std::string object = Chance(10) ? "none" : Component();
-    std::string name = "n" + std::to_string(nodes_.size() + 1);
-    std::string line = "node " + name + " icon=" + Pick(icons) + " in=" + in + " object=" + object;
-    if (!nodes_.empty() && Chance(3)) line += " parent=" + Pick(nodes_);
+    std::string name = std::string("n") + std::to_string(nodes_.size() + 1);
+    std::string line = std::string("node ") + name + std::string(" icon=") + Pick(icons) + std::string(" in=") + in + std::string(" object=") + object;
+    if (!nodes_.empty() && Chance(3)) line += std::string(" parent=") + Pick(nodes_);
     nodes_.push_back(name);
     Emit(line);
   }
@@ -150,9 +150,9 @@ private:
   }
   void Color() {
     std::string w = Window();
-    if (Chance(20)) return Emit("color " + w + " list=null");
+    if (Chance(20)) return Emit(std::string("color ") + w + " list=null");
     int n = Below(5);
-    std::string line = "color " + w;
+    std::string line = std::string("color ") + w;
     std::vector<std::string> used;
     for (int i = 0; i < n; ++i) {
       std::string object = !used.empty() && Chance(6) ? Pick(used) : ComponentOrNull();
@@ -160,8 +160,8 @@ private:
       std::vector<int> values = Colour();
       values.push_back(Below(256));
       int keep = Chance(8) ? Below(4) : 4;  // fewer values make the arrays unequal
-      line += " " + object;
-      for (int k = 0; k < keep; ++k) line += (k ? "," : ":") + std::to_string(values[static_cast<std::size_t>(k)]);
+      line += std::string(" ") + object;
+      for (int k = 0; k < keep; ++k) line.append(k ? "," : ":").append(std::to_string(values[static_cast<std::size_t>(k)]));
     }
     Emit(line);
   }
@@ -170,18 +170,18 @@ private:
     std::string n = Node();
     switch (Below(5)) {
       case 0:
-        return Emit("display " + n + " list=" + (Chance(4) ? "none" : ComponentList(3)));
+        return Emit(std::string("display ") + n + std::string(" list=") + (Chance(4) ? "none" : ComponentList(3)));
       case 1:
-        return Emit("display " + n + " single=" + ComponentOrNull());
+        return Emit(std::string("display ") + n + std::string(" single=") + ComponentOrNull());
       default:
-        return Emit("display " + n);
+        return Emit(std::string("display ") + n);
     }
   }
 
   std::string Texts(int n, const std::vector<std::string>& choices) {
     if (n == 0) return "none";
     std::string list;
-    for (int i = 0; i < n; ++i) list += (i ? "," : "") + Pick(choices);
+    for (int i = 0; i < n; ++i) list.append(i ? "," : "").append(Pick(choices));
     // A single empty text would read as an empty word.
     return list.empty() ? "alice" : list;
   }
@@ -189,11 +189,11 @@ private:
     static const std::vector<std::string> statuses = {"true", "false", "", "TRUE"};
     int n = Below(4);
     std::string list;
-    for (int i = 0; i < n; ++i) list += (i ? "," : "") + ComponentOrNull();
+    for (int i = 0; i < n; ++i) list.append(i ? "," : "").append(ComponentOrNull());
     if (n == 0) list = "none";
     int nu = Chance(8) ? Below(4) : n, ns = Chance(8) ? Below(4) : n;
     std::string line = std::string(Chance(2) ? "write " : "write-or-reset ") + list +
-                       " users=" + Texts(nu, {"alice", "bob"}) + " statuses=" + Texts(ns, statuses);
+                       std::string(" users=") + Texts(nu, {"alice", "bob"}) + std::string(" statuses=") + Texts(ns, statuses);
     if (line.rfind("write-or-reset", 0) == 0) line += Chance(3) ? " set=0" : " set=1";
     Emit(line);
   }
@@ -205,18 +205,18 @@ private:
       case 1:
         return OpenNew(), void();
       case 2:
-        return Emit("open " + Window() + Refusals());
+        return Emit(std::string("open ") + Window() + Refusals());
       case 3:
-        return Emit("close " + Window());
+        return Emit(std::string("close ") + Window());
       case 4:
-        return Emit("focus " + (Chance(5) ? std::string("none") : Window()));
+        return Emit(std::string("focus ") + (Chance(5) ? std::string("none") : Window()));
       case 5:
       case 6:
-        return Emit("register " + Window());
+        return Emit(std::string("register ") + Window());
       case 7:
-        return Emit("unregister " + Window());
+        return Emit(std::string("unregister ") + Window());
       case 8:
-        return Emit("unload " + Component());
+        return Emit(std::string("unload ") + Component());
       case 9:
         return NewNode();
       case 10:
@@ -224,10 +224,10 @@ private:
       case 12:
         return Color();
       case 13:
-        return Emit("reset " + Window());
+        return Emit(std::string("reset ") + Window());
       case 14:
       case 15:
-        return Emit("draw " + Window());
+        return Emit(std::string("draw ") + Window());
       case 16:
         return Display();
       case 17:
@@ -236,28 +236,28 @@ private:
       case 18:
         return Emit("redeliver");
       case 19:
-        return Emit("refresh " + ComponentList(2));
+        return Emit(std::string("refresh ") + ComponentList(2));
       case 20:
         return Emit("end-transaction");
       case 21:
       case 22:
-        return Emit("read " + ComponentOrNull());
+        return Emit(std::string("read ") + ComponentOrNull());
       case 23:
         return Write();
       case 24: {
         static const std::vector<std::string> quadrants = {"North", "East", "South", "West", "Up", "north"};
         std::string q = Pick(quadrants);
-        return Emit("activate " + q + " Q_" + q + "_" + std::to_string(Below(9)));
+        return Emit(std::string("activate ") + q + std::string(" Q_") + q + std::string("_") + std::to_string(Below(9)));
       }
       case 25: {
         static const std::vector<std::string> ids = {"Q_North_1", "Q_South_x", "pre_West_suf", "Q_East",
                                                      "a__b",      "noseparator", "_East_", "x_Up_y"};
-        return Emit("refresh-compass " + Pick(ids));
+        return Emit(std::string("refresh-compass ") + Pick(ids));
       }
       default: {
-        std::string t = "t" + std::to_string(1 + Below(kMaxLateTypes + 1));
-        if (Chance(2)) return Emit("late-type " + t + (Chance(3) ? " rendering=no" : ""));
-        return Emit("check-type " + t);
+        std::string t = std::string("t") + std::to_string(1 + Below(kMaxLateTypes + 1));
+        if (Chance(2)) return Emit(std::string("late-type ") + t + (Chance(3) ? " rendering=no" : ""));
+        return Emit(std::string("check-type ") + t);
       }
     }
   }
