@@ -91,8 +91,9 @@ std::optional<std::string> ColoringModel::ColorIcon(int container, const std::ve
   if (record->red.empty() || record->green.empty() || record->blue.empty()) return std::nullopt;
   for (int candidate : candidates) {
     if (candidate == kNull) continue;
-    for (const auto& [object, position] : record->index) {
-      if (object != candidate) continue;
+    for (const auto& entry : record->index) {
+      if (entry.first != candidate) continue;
+      const int position = entry.second;
       auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
       if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue)) return std::nullopt;
       auto at = static_cast<std::size_t>(position - 1);

@@ -2,7 +2,8 @@
 
 namespace vek_model {
 
-CacheReading LockCacheModel::Read(const CacheComponent& object, bool environmentOff, int currentLayout) {
+CacheReading LockCacheModel::Read(const CacheComponent& object, bool environmentOff, int currentLayout,
+                                  bool eventManager, bool refreshEvents) {
   if (!decided_) {
     decided_ = true;
     off_ = environmentOff;
@@ -13,6 +14,8 @@ CacheReading LockCacheModel::Read(const CacheComponent& object, bool environment
     service_ = true;
     exitHandler_ = true;  // the service is destroyed at exit even without a table
     serviceLayout_ = currentLayout;
+    lockSubscribed_ = eventManager;
+    refreshSubscribed_ = refreshEvents;
   }
   if (object.id == kNull || !table_) return {kFail, std::nullopt, std::nullopt};
   auto it = records_.find(object.key);
@@ -41,18 +44,18 @@ long LockCacheModel::Write(const std::vector<CacheComponent>& components, const 
 }
 
 void LockCacheModel::LockUnlock(int notification, const std::vector<CacheComponent>& components, bool lock,
-                                const std::string& user) {
-  if (!service_ || cleanedUp_) return;
+                                const std::string& user, bool recordable) {
+  if (!service_ || !lockSubscribed_ || cleanedUp_) return;
   if (hasLastNotification_ && lastNotification_ == notification) return;  // the same one again
   hasLastNotification_ = true;
   lastNotification_ = notification;
-  if (components.empty()) return;
+  if (!recordable || components.empty()) return;
   Write(components, std::vector<std::string>(components.size(), user),
         std::vector<std::string>(components.size(), lock ? "true" : "false"), true);
 }
 
 void LockCacheModel::Refresh(const std::vector<CacheComponent>& components, bool anyNamed) {
-  if (!service_ || cleanedUp_ || !anyNamed) return;
+  if (!service_ || !refreshSubscribed_ || cleanedUp_ || !anyNamed) return;
   Write(components, std::vector<std::string>(components.size()), std::vector<std::string>(components.size()), false);
 }
 
@@ -60,10 +63,11 @@ void LockCacheModel::WindowNotified(int layout) {
   if (service_ && !cleanedUp_ && layout != kNull && layout == serviceLayout_ && table_) armed_ = true;
 }
 
-void LockCacheModel::EndTransaction(const std::function<bool(const std::string& key)>& resolves) {
+void LockCacheModel::EndTransaction(const std::function<bool(const std::string& key)>& resolves,
+                                    bool spaceAvailable) {
   if (!armed_) return;
   armed_ = false;
-  if (!table_) return;
+  if (!table_ || !spaceAvailable) return;
   for (auto it = records_.begin(); it != records_.end();) it = resolves(it->first) ? std::next(it) : records_.erase(it);
 }
 

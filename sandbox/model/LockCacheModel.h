@@ -31,20 +31,25 @@ struct CacheReading {
 class LockCacheModel {
 public:
   // getCacheValue. environmentOff: PSD_NO_RESERVE_CACHE is defined now (only
-  // the first read looks). currentLayout: the layout current now (kNull for
-  // none); the service made by the first read subscribes to it.
-  CacheReading Read(const CacheComponent& object, bool environmentOff, int currentLayout);
+  // the first read looks). The service made by the first read subscribes to
+  // the layout current then (kNull for none), to the event manager when there
+  // is one and to the session's refreshes when it offers them.
+  CacheReading Read(const CacheComponent& object, bool environmentOff, int currentLayout, bool eventManager = true,
+                    bool refreshEvents = true);
   // setOrResetValues (setValues is set = true).
   long Write(const std::vector<CacheComponent>& components, const std::vector<std::string>& users,
              const std::vector<std::string>& statuses, bool set);
-  // A lock/unlock notification object reaching the navigation event manager.
-  void LockUnlock(int notification, const std::vector<CacheComponent>& components, bool lock, const std::string& user);
+  // A lock/unlock notification object published by the navigation event
+  // manager. recordable: it is of the exact class and lists its objects.
+  void LockUnlock(int notification, const std::vector<CacheComponent>& components, bool lock, const std::string& user,
+                  bool recordable = true);
   // A refresh naming these PLM components (null handles left out).
   void Refresh(const std::vector<CacheComponent>& components, bool anyNamed);
   // WINDOW_CREATED or WINDOW_DELETED sent by this layout.
   void WindowNotified(int layout);
-  // The end of a transaction; resolves tells whether a key resolves in the 3D space.
-  void EndTransaction(const std::function<bool(const std::string& key)>& resolves);
+  // The end of a transaction; resolves tells whether a key resolves in the
+  // 3D space, spaceAvailable whether the space can be had at all.
+  void EndTransaction(const std::function<bool(const std::string& key)>& resolves, bool spaceAvailable = true);
   void Exit();
 
   bool Active() const { return active_; }
@@ -63,7 +68,7 @@ private:
 
   bool decided_ = false, off_ = false;
   bool active_ = false, service_ = false, table_ = false, exitHandler_ = false, cleanedUp_ = false;
-  bool armed_ = false;
+  bool armed_ = false, lockSubscribed_ = false, refreshSubscribed_ = false;
   int serviceLayout_ = -1;
   bool hasLastNotification_ = false;
   int lastNotification_ = 0;
