@@ -53,8 +53,9 @@ void* VEKNotification::operator new(std::size_t size) noexcept {
   return block;
 }
 
-void VEKNotification::operator delete(void* block) noexcept {
+void VEKNotification::operator delete(void* block, std::size_t size) noexcept {
   if (!block) return;
+  VEKHostState::Poison(block, size);
   auto& sizes = NotificationSizes();
   for (auto it = sizes.begin(); it != sizes.end(); ++it)
     if (it->first == block) {
@@ -62,7 +63,7 @@ void VEKNotification::operator delete(void* block) noexcept {
       sizes.erase(it);
       return;
     }
-  VEKBaseUnknown::operator delete(block);
+  VEKBaseUnknown::operator delete(block, size);
 }
 
 // ---------------------------------------------------------------------------
@@ -93,6 +94,7 @@ void EraseCallbacks(Pred pred) {
 
 VEKCallback AddCallback(VEKEventSubscriber* subscriber, VEKEventSubscriber* publisher, const char* name,
                         VEKSubscriberMethod method, void* clientData) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!subscriber || !publisher || !name || !method) return 0;
   CallbackManager& m = Callbacks();
   long id = m.nextId++;
@@ -101,6 +103,7 @@ VEKCallback AddCallback(VEKEventSubscriber* subscriber, VEKEventSubscriber* publ
 }
 
 void RemoveSubscriberCallbacks(VEKEventSubscriber* subscriber, VEKEventSubscriber* publisher) {
+  VEKHostState::RecordSubscriberCallbacksRemoval(subscriber, publisher);
   EraseCallbacks([&](const CallbackRecord& r) { return r.subscriber == subscriber && r.publisher == publisher; });
 }
 
@@ -158,7 +161,10 @@ void VEKEventSubscriber::DispatchCallbacks(const char* name, VEKNotification* no
 // ---------------------------------------------------------------------------
 VEK_DEFINE_INTERFACE_METACLASS(VEKCommand, VEKEventSubscriber, kCommandId)
 
-VEKCommand::VEKCommand(VEKCommand* parent, VEKString* name) : parent_(parent), name_(name ? name->Str() : "") {}
+VEKCommand::VEKCommand(VEKCommand* parent, VEKString* name) : parent_(parent) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  if (name) name_ = name->Str();
+}
 
 VEKCommand::~VEKCommand() {
   VEKApplication::MainApplication()->Forget(this);
@@ -214,8 +220,9 @@ void VEKFrmWindow::AnswerInterface(const IID& iid) {
 }
 
 HRESULT VEKFrmWindow::QueryInterface(const IID& iid, void** out) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  VEKHostState::QueryArrival arrival(out, "QueryInterface");
   if (!out) return E_POINTER;
-  *out = nullptr;
   for (const auto& r : refused_)
     if (r.first == iid) return r.second;
   if (iid == IID_VEKIPLMCompassBehaviorMngt || iid == IID_VEKIPLMCompassQuadrantsCustomizationMngt) {
@@ -290,6 +297,7 @@ VEKApplication* VEKApplication::MainApplication() {
 }
 
 int VEKApplication::Subscribe(int type, VEKCommand* command, void*, VEKTransactionCallback callback) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!command || !callback) return -1;
   for (const auto& s : subscriptions_)
     if (s.type == type && s.command == command) return 0;  // merged with the one it has
@@ -348,6 +356,7 @@ VEK_DEFINE_INTERFACE_METACLASS(VEKNotifWithObjects, VEKNotification, kNotifWithO
 VEKNotifWithObjects::VEKNotifWithObjects(const VEKListValVEKBaseUnknown_var& objects) : objects_(objects) {}
 
 HRESULT VEKNotifWithObjects::getListObjects(VEKListValVEKBaseUnknown_var& objects) const {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   for (int i = 1; i <= objects_.Size(); ++i) objects.Append(objects_[i]);
   return S_OK;
 }
@@ -370,8 +379,9 @@ void VEKSession::Close() {
 const char* VEKSession::RefreshEventName() { return "VEKSession_REFRESH"; }
 
 HRESULT VEKSession::QueryInterface(const IID& iid, void** out) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  VEKHostState::QueryArrival arrival(out, "QueryInterface");
   if (!out) return E_POINTER;
-  *out = nullptr;
   if (iid == IID_VEKIRefreshEvents) {
     if (!answersRefresh_) return E_NOINTERFACE;
     VEKBaseUnknown* events = new VEKSessionRefreshEvents;
@@ -413,6 +423,7 @@ VEKDRUNavLockUnlockNotification::~VEKDRUNavLockUnlockNotification() {
 }
 
 HRESULT VEKDRUNavLockUnlockNotification::ListObjects(VEKListPtrVEKIPLMComponent& components) const {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (listResult_ < 0) return listResult_;
   for (int i = 1; i <= components_.Size(); ++i) components.Append(components_[i]);
   return S_OK;
@@ -440,8 +451,9 @@ void VEKNavEventManager::Publish(VEKNotification* notification, const char* name
 }
 
 HRESULT VEKDRUNavGenericServices::GetEventManager(VEKEventSubscriber** manager) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!manager) return E_POINTER;
-  *manager = nullptr;
+  VEKHostState::CheckOutArrivesNull(*manager, "GetEventManager");
   VEKNavEventManager* instance = VEKNavEventManager::Instance();
   if (!instance) return E_FAIL;
   instance->AddRef();
@@ -459,6 +471,7 @@ void VEKHostTesting::ResetFrame() {
   VEKPLMSpaceServices::SetAvailable(true);
   VEKApplication::MainApplication()->RemoveAllSubscriptions();
   VEKHostState::SetRedrawListenerImpl(nullptr);
+  VEKHostState::ClearSubscriberCallbacksRemovals();
 }
 
 void VEKApplication::RemoveAllSubscriptions() { subscriptions_.clear(); }

@@ -13,14 +13,15 @@
 
 // ---------------------------------------------------------------------------
 // Notifications. Their storage is recycled: a notification freed after
-// delivery hands its block to the next one made, as host allocators do.
+// delivery hands its block, poisoned, to the next one made, as host
+// allocators do. They are counted components: let go with Release.
 class VEK_HOST_API VEKNotification : public VEKBaseUnknown {
   VEK_DECLARE_METACLASS(VEKNotification)
 public:
   VEKNotification() = default;
   ~VEKNotification() override = default;
   static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
 };
 
 class VEKEventSubscriber;
@@ -269,6 +270,7 @@ public:
 
 class VEK_HOST_API VEKDRUNavGenericServices {
 public:
-  // The navigation event manager with a reference in *manager, or null.
+  // The navigation event manager with a reference in *manager; a negative
+  // result, *manager left as it was, when there is none.
   static HRESULT GetEventManager(VEKEventSubscriber** manager);
 };

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "VEKHostInternal.h"
+
 void VEKThrowBadPosition(int position, int size) {
   throw std::out_of_range("position " + std::to_string(position) + " outside 1.." + std::to_string(size));
 }
@@ -13,11 +15,13 @@ char tombstoneMarker;
 void* const kTombstone = &tombstoneMarker;  // marks a removed slot
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 constexpr std::size_t kMinimumSlots = 16;
+constexpr std::size_t kWalksKept = 8;  // abandoned walks are forgotten, oldest first
 
 bool Held(const void* element) { return element != nullptr && element != kTombstone; }
 }  // namespace
 
 VEKHashTable::VEKHashTable(PFHash hash, PFCompare compare, int initialSize) : hash_(hash), compare_(compare) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   Rebuild(initialSize > 0 ? static_cast<std::size_t>(initialSize) : 0);
 }
 
@@ -69,6 +73,7 @@ std::size_t VEKHashTable::FindSlot(const void* element, unsigned int hash) const
 }
 
 int VEKHashTable::Insert(void* element) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!element) return 0;
   const unsigned int hash = hash_(element);
   if (count_ > 0 && FindSlot(element, hash) != npos) return 0;
@@ -81,6 +86,7 @@ int VEKHashTable::Insert(void* element) {
   slots_[i] = Slot{element, hash, static_cast<unsigned int>(order_.size())};
   order_.push_back(element);
   ++count_;
+  ++changes_;
   return 1;
 }
 
@@ -129,15 +135,47 @@ void* VEKHashTable::Next(const void* previous) const {
   return nullptr;
 }
 
+// The walk of this cursor, started afresh at (1, 0) or checked against what
+// the table knows of it; a fault is reported once and the walk goes on from
+// where the cursor says.
+VEKHashTable::CursorWalk* VEKHashTable::StartOrCheckWalk(const int& first, const int& second) const {
+  CursorWalk* walk = nullptr;
+  for (CursorWalk& w : walks_)
+    if (w.cursor == &first) walk = &w;
+  if (!walk && first == 1 && second == 0) {
+    if (walks_.size() >= kWalksKept) walks_.erase(walks_.begin());
+    walks_.push_back(CursorWalk{&first, 1, 0, changes_, nullptr});
+    return &walks_.back();
+  }
+  if (!walk) {
+    VEKHostState::Fault("VEKHashTable::Next: a cursor walk that did not start at (1, 0)");
+    walks_.push_back(CursorWalk{&first, first, second, changes_, nullptr});
+    return &walks_.back();
+  }
+  if (first == 1 && second == 0) {  // the same cursor starts again
+    *walk = CursorWalk{&first, 1, 0, changes_, nullptr};
+  } else if (walk->first != first || walk->second != second) {
+    VEKHostState::Fault("VEKHashTable::Next: a cursor changed by its caller during a walk");
+  } else if (walk->changes != changes_) {
+    VEKHostState::Fault(
+        "VEKHashTable::Next: the table changed during a cursor walk by other than Remove of the element just returned");
+  }
+  walk->changes = changes_;
+  return walk;
+}
+
 void* VEKHashTable::Next(int& first, int& second) const {
+  CursorWalk* walk = StartOrCheckWalk(first, second);
   std::size_t from = first > 0 ? static_cast<std::size_t>(first - 1) : 0;
   for (std::size_t k = from; k < order_.size(); ++k)
     if (order_[k]) {
       first = static_cast<int>(k) + 2;
       ++second;
+      *walk = CursorWalk{&first, first, second, changes_, order_[k]};
       return order_[k];
     }
   first = static_cast<int>(order_.size()) + 1;
+  walks_.erase(walks_.begin() + (walk - walks_.data()));  // at its end
   return nullptr;
 }
 
@@ -149,6 +187,13 @@ void* VEKHashTable::Remove(const void* element) {
   order_[slots_[i].order] = nullptr;
   slots_[i].element = kTombstone;
   --count_;
+  // The one change a walk allows: the element it just returned.
+  for (CursorWalk& walk : walks_)
+    if (walk.given == removed && walk.changes == changes_) {
+      walk.changes = changes_ + 1;
+      walk.given = nullptr;
+    }
+  ++changes_;
   return removed;
 }
 
@@ -156,4 +201,5 @@ void VEKHashTable::RemoveAll() {
   for (Slot& s : slots_) s = Slot{nullptr, 0, 0};
   order_.clear();
   count_ = 0;
+  ++changes_;
 }

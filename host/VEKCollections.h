@@ -20,12 +20,26 @@ template <class T>
 class VEKRawList {
 public:
   explicit VEKRawList(int initialSize = 0) {
-    if (initialSize > 0) items_.reserve(static_cast<std::size_t>(initialSize));
+    if (initialSize > 0) {
+      VEKHostCall call(VEKHostRaise::OutOfMemory);
+      items_.reserve(static_cast<std::size_t>(initialSize));
+    }
   }
+  VEKRawList(const VEKRawList& other) : items_(Copy(other)) {}
+  VEKRawList(VEKRawList&& other) noexcept = default;
+  VEKRawList& operator=(const VEKRawList& other) {
+    if (this != &other) items_ = Copy(other);
+    return *this;
+  }
+  VEKRawList& operator=(VEKRawList&& other) noexcept = default;
+  ~VEKRawList() = default;
   int Size() const { return static_cast<int>(items_.size()); }
   T& operator[](int position) { return items_[Index(position)]; }
   const T& operator[](int position) const { return items_[Index(position)]; }
-  void Append(const T& value) { items_.push_back(value); }
+  void Append(const T& value) {
+    VEKHostCall call(VEKHostRaise::OutOfMemory);
+    items_.push_back(value);
+  }
   void RemovePosition(int position) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(Index(position))); }
   void RemoveAll(VEKCollec::MemoryHandling handling = VEKCollec::ReleaseAllocation) {
     // Swapping with an empty vector frees the storage; shrink_to_fit would
@@ -45,6 +59,10 @@ public:
   }
 
 private:
+  static std::vector<T> Copy(const VEKRawList& other) {
+    VEKHostCall call(VEKHostRaise::OutOfMemory);
+    return other.items_;
+  }
   std::size_t Index(int position) const {
     if (position < 1 || position > Size()) VEKThrowBadPosition(position, Size());
     return static_cast<std::size_t>(position - 1);
@@ -96,6 +114,10 @@ public:
   // The element after previous in the table's order; the first one for null.
   void* Next(const void* previous) const;
   // The element at or after the cursor; start with (1, 0). Null at the end.
+  // During such a walk the only change the table allows is Remove of the
+  // element the walk just returned; any other (Insert, Remove of another
+  // element, RemoveAll) followed by Next on the cursor is a host fault, and
+  // so is a cursor that did not start at (1, 0).
   void* Next(int& first, int& second) const;
   // Removes the held element that is element or equal to it; returns it, or null.
   void* Remove(const void* element);
@@ -114,8 +136,22 @@ private:
   std::size_t PlaceOf(const void* element) const;                      // npos if not held
   void Rebuild(std::size_t entries);
 
+  // What the table knows of a cursor walk under way: the cursor (by the
+  // address of its first int) as Next left it, the table's change count then
+  // and the element returned.
+  struct CursorWalk {
+    const int* cursor;
+    int first;
+    int second;
+    unsigned long changes;
+    const void* given;
+  };
+  CursorWalk* StartOrCheckWalk(const int& first, const int& second) const;
+
   PFHash hash_;
   PFCompare compare_;
+  unsigned long changes_ = 0;              // Insert, Remove and RemoveAll that changed the table
+  mutable std::vector<CursorWalk> walks_;  // the latest few walks not yet at their end
   std::vector<Slot> slots_;
   std::vector<void*> order_;           // held elements in insertion order; null once removed
   std::size_t budget_ = 0;             // inserts order_ takes before the next rebuild

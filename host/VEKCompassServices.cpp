@@ -27,10 +27,12 @@ VEKFrmWindow* WindowOf(const VEKBaseUnknown* tearOff) { return static_cast<VEKFr
 class WindowCompassBehavior : public VEKIPLMCompassBehaviorMngt {
 public:
   HRESULT SetActiveQuadrant(int& quadrant) override {
+    VEKHostCall call(VEKHostRaise::NullHandle);
     WindowOf(this)->CompassCalls().push_back("SetActiveQuadrant(" + std::to_string(quadrant) + ")");
     return S_OK;
   }
   HRESULT UpdateBehavior(int mode) override {
+    VEKHostCall call(VEKHostRaise::NullHandle);
     WindowOf(this)->CompassCalls().push_back("UpdateBehavior(" + std::to_string(mode) + ")");
     return WindowOf(this)->UpdateBehaviorResult();
   }
@@ -39,6 +41,7 @@ public:
 class WindowQuadrantsCustomization : public VEKIPLMCompassQuadrantsCustomizationMngt {
 public:
   HRESULT SetQuadrantIds(const VEKString& quadrantId, const VEKString& fullId) override {
+    VEKHostCall call(VEKHostRaise::NullHandle);
     WindowOf(this)->CompassCalls().push_back("SetQuadrantIds(\"" + quadrantId.Str() + "\", \"" + fullId.Str() + "\")");
     return S_OK;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class VEKBaseUnknown;
 struct IID;
@@ -11,7 +12,26 @@ namespace VEKHostState {
 extern long liveComponents;
 
 void* AllocateComponent(std::size_t size) noexcept;
-void FreeComponent(void* block) noexcept;
+void FreeComponent(void* block, std::size_t size) noexcept;  // poisons it first
+
+// A host fault: something a caller did that the host's contract does not
+// allow. Printed on standard error and kept in the log of VEKHostTesting.
+void Fault(const std::string& what);
+
+// A query's out pointer must be null when the query arrives.
+void CheckOutArrivesNull(const void* out, const char* call);
+// The same for QueryInterface, whose implementations call one another: only
+// the outermost one checks.
+class QueryArrival {
+public:
+  QueryArrival(void* const* out, const char* call);
+  ~QueryArrival();
+  QueryArrival(const QueryArrival&) = delete;
+  QueryArrival& operator=(const QueryArrival&) = delete;
+};
+
+// Fills storage about to be freed or reused with the poison pattern.
+void Poison(void* block, std::size_t size) noexcept;
 
 void NotifyRedraw(VEKBaseUnknown* object);
 // A new compass tear-off of a window for iid (behaviour or customisation).
@@ -29,4 +49,6 @@ int RunDelayed();
 void ArmFailure(long n);
 long Allocations();
 void Place(void* storage, std::size_t size);
+void RecordSubscriberCallbacksRemoval(const void* subscriber, const void* publisher);
+void ClearSubscriberCallbacksRemovals();
 }  // namespace VEKHostState

@@ -1,6 +1,10 @@
 #include "VEKHostTesting.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "VEKHostInternal.h"
@@ -22,7 +26,35 @@ std::vector<VEKBaseUnknown*>& Delayed() {
   static std::vector<VEKBaseUnknown*> delayed;
   return delayed;
 }
+
+std::vector<std::string>& Faults() {
+  static auto* faults = new std::vector<std::string>;
+  return *faults;
+}
+std::vector<VEKHostTesting::CallbacksRemoval>& Removals() {
+  static auto* removals = new std::vector<VEKHostTesting::CallbacksRemoval>;
+  return *removals;
+}
+
+// The raise seam: calls counted since it was armed, the one that raises.
+long countedCalls = 0;
+long raiseAt = 0;
+bool raised = false;
+int callDepth = 0;  // host calls being served
 }  // namespace
+
+void Fault(const std::string& what) {
+  std::fprintf(stderr, "host fault: %s\n", what.c_str());
+  Faults().push_back(what);
+}
+
+void Poison(void* block, std::size_t size) noexcept {
+  if (block) std::memset(block, VEKHostTesting::kPoisonByte, size);
+}
+
+void RecordSubscriberCallbacksRemoval(const void* subscriber, const void* publisher) {
+  Removals().push_back({subscriber, publisher});
+}
 
 void* AllocateComponent(std::size_t size) noexcept {
   ++allocations;
@@ -39,7 +71,8 @@ void* AllocateComponent(std::size_t size) noexcept {
   return std::malloc(size ? size : 1);
 }
 
-void FreeComponent(void* block) noexcept {
+void FreeComponent(void* block, std::size_t size) noexcept {
+  Poison(block, size);
   for (auto it = placedBlocks.begin(); it != placedBlocks.end(); ++it)
     if (*it == block) {
       placedBlocks.erase(it);
@@ -91,3 +124,36 @@ int VEKHostTesting::PendingDelayedDestructions() { return VEKHostState::PendingD
 void VEKHostTesting::SetRedrawListener(std::function<void(VEKBaseUnknown*)> listener) {
   VEKHostState::SetRedrawListenerImpl(std::move(listener));
 }
+
+const std::vector<std::string>& VEKHostTesting::HostFaults() { return VEKHostState::Faults(); }
+void VEKHostTesting::ClearHostFaults() { VEKHostState::Faults().clear(); }
+const std::vector<VEKHostTesting::CallbacksRemoval>& VEKHostTesting::SubscriberCallbacksRemovals() {
+  return VEKHostState::Removals();
+}
+void VEKHostState::ClearSubscriberCallbacksRemovals() { Removals().clear(); }
+
+// ---------------------------------------------------------------------------
+bool g_vekCountHostCalls = false;
+
+void VEKHostTesting::RaiseAtHostCall(long k) {
+  using namespace VEKHostState;
+  countedCalls = 0;
+  raiseAt = k;
+  raised = false;
+  callDepth = 0;
+  g_vekCountHostCalls = k > 0;
+}
+long VEKHostTesting::HostCallsCounted() { return VEKHostState::countedCalls; }
+bool VEKHostTesting::HostCallRaised() { return VEKHostState::raised; }
+
+void VEKHostCall::Enter(VEKHostRaise kind) {
+  using namespace VEKHostState;
+  if (callDepth == 0 && ++countedCalls == raiseAt) {
+    raised = true;
+    if (kind == VEKHostRaise::OutOfMemory) throw std::bad_alloc();
+    ThrowErrorNullVar();
+  }
+  ++callDepth;
+}
+
+void VEKHostCall::Leave() noexcept { --VEKHostState::callDepth; }

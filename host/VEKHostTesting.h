@@ -1,6 +1,7 @@
 // What the stand-in host offers to the programs that play the host (tests,
 // the sandbox): counts of live components, allocation faults, the exit of
-// the host, the dictionary's call log, and redraw requests.
+// the host, the dictionary's call log, redraw requests, the log of host
+// faults, and host calls made to raise.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ VEK_HOST_API long ComponentAllocations();
 // Make the n-th next such allocation fail (1 = the next one); 0 disarms.
 VEK_HOST_API void FailComponentAllocation(long n);
 // The next component allocation takes storage (size bytes, suitably
-// aligned); freeing it gives the storage back to the caller untouched.
+// aligned); freeing it poisons the storage and gives it back to the caller.
 VEK_HOST_API void PlaceNextComponentAt(void* storage, std::size_t size);
 
 // Host exit: runs the exit handlers (last registered first), then the delayed
@@ -35,6 +36,9 @@ VEK_HOST_API int RunDelayedDestructions();
 VEK_HOST_API int PendingDelayedDestructions();
 VEK_HOST_API int ExitHandlerCount();
 VEK_HOST_API void ExitHost();
+
+// How many times VEKGetEnv has been asked for name.
+VEK_HOST_API long EnvironmentLookups(const char* name);
 
 // The dictionary's log.
 struct DictionaryCall {
@@ -48,6 +52,11 @@ struct DictionaryCall {
   std::string text;  // the framework name for SetFWname
 };
 VEK_HOST_API const std::vector<DictionaryCall>& DictionaryCalls();
+// Called with each dictionary call as it is made (null: none). A plain
+// function pointer, so that a program can install it before any static
+// initialiser of a module runs, and see the module's state at that moment.
+using DictionaryListener = void (*)(const DictionaryCall& call);
+VEK_HOST_API void SetDictionaryListener(DictionaryListener listener);
 
 // Called with the implementation object whenever a component is asked to
 // Redraw; the sandbox draws the object's nodes again from it.
@@ -56,9 +65,44 @@ VEK_HOST_API void SetRedrawListener(std::function<void(VEKBaseUnknown* object)> 
 // Callbacks alive in the callback manager (all, or of one subscriber).
 VEK_HOST_API int CallbackCount(const void* subscriber = nullptr);
 
+// RemoveSubscriberCallbacks calls since the frame was last reset, in order.
+struct CallbacksRemoval {
+  const void* subscriber;
+  const void* publisher;
+};
+VEK_HOST_API const std::vector<CallbacksRemoval>& SubscriberCallbacksRemovals();
+
+// Host faults: what a caller did that the host's contract does not allow
+// (each is also printed on standard error when it happens). The log is never
+// emptied by the host itself; programs that play the host fail while it is
+// not empty.
+//  - a query (QueryInterface, GetEventManager, GetResolutionSpace, Resolve,
+//    GetIdentificator) arriving with a non-null out pointer;
+//  - a hash table cursor walk that did not start at (1, 0), or that goes on
+//    after the table changed by anything but Remove of the element the walk
+//    just returned;
+//  - a component destroyed while references on it remain, or released with
+//    none left.
+// A query that fails or finds nothing leaves the out pointer as it was; the
+// storage of a destroyed component or notification is filled with
+// kPoisonByte before it is freed or reused.
+VEK_HOST_API const std::vector<std::string>& HostFaults();
+VEK_HOST_API void ClearHostFaults();
+inline constexpr unsigned char kPoisonByte = 0xA5;
+
+// Host calls made to raise. From this call on, the host counts the calls
+// made into it that can raise (those that allocate, and the operations of
+// components such as Redraw or SetNodePixmap; never AddRef, Release,
+// lookups, removals or getters); calls the host makes while serving one are
+// part of it. The k-th raises: std::bad_alloc where the call allocates, the
+// host's null-handle error otherwise. 0 stops counting.
+VEK_HOST_API void RaiseAtHostCall(long k);
+VEK_HOST_API long HostCallsCounted();  // since the last RaiseAtHostCall
+VEK_HOST_API bool HostCallRaised();    // whether the armed call was reached
+
 // Puts the frame back as at start: no layout, no session, an event manager
 // present, the 3D space available, no transaction subscription, no
-// redraw listener. Metaclasses, the dictionary and exit handlers stay.
+// redraw listener, no recorded callback removals. Metaclasses, the dictionary and exit handlers stay.
 VEK_HOST_API void ResetFrame();
 
 }  // namespace VEKHostTesting

@@ -60,18 +60,21 @@ VEKGraphNode::VEKGraphNode(VEKBaseUnknown* container, VEKBaseUnknown* object, co
     : container_(container), object_(object), defaultIcon_(defaultIcon) {}
 
 VEKBaseUnknown* VEKGraphNode::GetNodeContainer() {
+  VEKHostCall call(VEKHostRaise::NullHandle);
   VEKBaseUnknown* c = container_.GetPointer();
   if (c) c->AddRef();
   return c;
 }
 
 HRESULT VEKGraphNode::SetNodePixmap(const VEKUnicodeString& iconName) {
+  VEKHostCall call(VEKHostRaise::NullHandle);
   calls_.push_back("SetNodePixmap(" + Text(iconName) + ")");
   pixmap_ = iconName;
   return S_OK;
 }
 
 HRESULT VEKGraphNode::SetNodeSecondaryPixmap(const VEKUnicodeString& iconName, int a, int b, int c) {
+  VEKHostCall call(VEKHostRaise::NullHandle);
   calls_.push_back("SetNodeSecondaryPixmap(" + Text(iconName) + "," + std::to_string(a) + "," + std::to_string(b) +
                    "," + std::to_string(c) + ")");
   secondary_ = iconName;
@@ -79,6 +82,7 @@ HRESULT VEKGraphNode::SetNodeSecondaryPixmap(const VEKUnicodeString& iconName, i
 }
 
 HRESULT VEKGraphNode::ResetNodePixmaps() {
+  VEKHostCall call(VEKHostRaise::NullHandle);
   calls_.push_back("ResetNodePixmaps");
   pixmap_ = "";
   secondary_ = "";

@@ -69,6 +69,14 @@ Dictionary& TheDictionary() {
   return *dictionary;
 }
 
+// Zero before any initialiser runs: a program may set it before the module loads.
+VEKHostTesting::DictionaryListener g_dictionaryListener = nullptr;
+
+void LogDictionaryCall(const VEKHostTesting::DictionaryCall& call) {
+  TheDictionary().calls.push_back(call);
+  if (g_dictionaryListener) g_dictionaryListener(call);
+}
+
 void EnterInterface(const IID* iid, VEKMetaClass* meta) {
   if (!iid) return;
   for (auto& entry : TheDictionary().interfaces)
@@ -111,7 +119,9 @@ VEKBaseUnknown& VEKBaseUnknown::operator=(const VEKBaseUnknown& other) {
 VEKBaseUnknown::~VEKBaseUnknown() {
   // Destroyed through its last Release (count 0), or as a plain object that
   // was never shared (count 1).
-  assert(refCount_ <= 1 && "component destroyed while still referenced");
+  if (refCount_ > 1)
+    VEKHostState::Fault("a component destroyed while " + std::to_string(refCount_ - 1) +
+                        " other reference(s) on it remain");
   --VEKHostState::liveComponents;
   if (impl_) {
     VEKBaseUnknown* impl = impl_;
@@ -120,9 +130,22 @@ VEKBaseUnknown::~VEKBaseUnknown() {
   }
 }
 
+void VEKHostState::CheckOutArrivesNull(const void* out, const char* call) {
+  if (out) Fault(std::string(call) + ": the out pointer is not null when the query arrives");
+}
+
+namespace {
+int queryDepth = 0;  // QueryInterface implementations being run
+}
+VEKHostState::QueryArrival::QueryArrival(void* const* out, const char* call) {
+  if (queryDepth++ == 0 && out) CheckOutArrivesNull(*out, call);
+}
+VEKHostState::QueryArrival::~QueryArrival() { --queryDepth; }
+
 HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  VEKHostState::QueryArrival arrival(out, "QueryInterface");
   if (!out) return E_POINTER;
-  *out = nullptr;
   // A metaclass that could not be made (out of memory) describes nothing.
   VEKMetaClass* meta = GetMetaObject();
   if (iid == IID_VEKBaseUnknown || (meta && meta->Describes(iid))) {
@@ -146,7 +169,10 @@ HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
 unsigned long VEKBaseUnknown::AddRef() { return ++refCount_; }
 
 unsigned long VEKBaseUnknown::Release() {
-  assert(refCount_ > 0 && "Release of a component with no reference");
+  if (refCount_ == 0) {
+    VEKHostState::Fault("Release of a component with no reference left");
+    return 0;
+  }
   unsigned long left = --refCount_;
   if (left == 0) delete this;
   return left;
@@ -203,7 +229,9 @@ const IID& VEKBaseUnknown::ClassId() { return IID_VEKBaseUnknown; }
 const char* VEKBaseUnknown::ClassName() { return "VEKBaseUnknown"; }
 
 void* VEKBaseUnknown::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
-void VEKBaseUnknown::operator delete(void* block) noexcept { VEKHostState::FreeComponent(block); }
+void VEKBaseUnknown::operator delete(void* block, std::size_t size) noexcept {
+  VEKHostState::FreeComponent(block, size);
+}
 
 const char* VEKBaseUnknown::GetLateType() const { return lateType_ ? lateType_ : IsA(); }
 
@@ -213,7 +241,9 @@ bool VEKSameIdentity(const VEKBaseUnknown* a, const VEKBaseUnknown* b) {
 }
 
 // ---------------------------------------------------------------------------
-VEKObject::VEKObject(const char* lateType, const char*) : ownedLateType_(CopyText(lateType ? lateType : "")) {
+VEKObject::VEKObject(const char* lateType, const char*) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  ownedLateType_ = CopyText(lateType ? lateType : "");
   SetLateType(ownedLateType_ ? ownedLateType_ : "");
 }
 VEKObject::~VEKObject() { std::free(ownedLateType_); }
@@ -241,7 +271,7 @@ VEKMetaClass::~VEKMetaClass() {
 }
 
 void* VEKMetaClass::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
-void VEKMetaClass::operator delete(void* block) noexcept { VEKHostState::FreeComponent(block); }
+void VEKMetaClass::operator delete(void* block, std::size_t size) noexcept { VEKHostState::FreeComponent(block, size); }
 
 void VEKMetaClass::SetFWname(const char* frameworkName) {
   VEKHostTesting::DictionaryCall call{};
@@ -250,7 +280,7 @@ void VEKMetaClass::SetFWname(const char* frameworkName) {
   call.className = name_ ? name_ : "";
   call.metaClass = this;
   call.text = frameworkName ? frameworkName : "";
-  TheDictionary().calls.push_back(call);
+  LogDictionaryCall(call);
   std::free(fwName_);
   fwName_ = CopyText(frameworkName);
 }
@@ -272,6 +302,7 @@ bool VEKMetaClass::Describes(const IID& iid) const {
 
 VEKMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass typeOfClass, VEKMetaClass* base,
                                      const char*, const char* frameworkName, std::size_t instanceSize) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   std::string name = className ? className : "";
   auto& retrieved = TheDictionary().retrieved;
   auto it = retrieved.find(name);
@@ -304,7 +335,7 @@ info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className,
   call.values[0] = v1;
   call.values[1] = v2;
   call.values[2] = v3;
-  TheDictionary().calls.push_back(call);
+  LogDictionaryCall(call);
   EnterInterface(iid, metaClass);
   return reinterpret_cast<info_dic*>(metaClass);
 }
@@ -316,7 +347,7 @@ VEKFillDictionary::VEKFillDictionary(const IID& iid, const IID& clsid, VEKMetaCl
   call.clsid = &clsid;
   call.className = metaClass ? metaClass->GetName() : "";
   call.metaClass = metaClass;
-  TheDictionary().calls.push_back(call);
+  LogDictionaryCall(call);
   EnterInterface(&iid, metaClass);
 }
 
@@ -363,6 +394,7 @@ bool VEKDictionary::HasExtension(const char* lateType, const IID& iid) {
 }
 
 const std::vector<VEKHostTesting::DictionaryCall>& VEKHostTesting::DictionaryCalls() { return TheDictionary().calls; }
+void VEKHostTesting::SetDictionaryListener(DictionaryListener listener) { g_dictionaryListener = listener; }
 
 // ---------------------------------------------------------------------------
 VEKBaseUnknown_var::VEKBaseUnknown_var(VEKBaseUnknown* p) : p_(p) {

@@ -38,6 +38,32 @@ public:
 };
 [[noreturn]] VEK_HOST_API void ThrowErrorNullVar();
 
+// Opened first by every host call that can raise (see
+// VEKHostTesting::RaiseAtHostCall): while tests count host calls it counts
+// this one, unless the host is already serving a call, and raises when it is
+// the one armed. Otherwise it costs one test of a flag.
+enum class VEKHostRaise { OutOfMemory, NullHandle };
+extern VEK_HOST_API bool g_vekCountHostCalls;
+class VEK_HOST_API VEKHostCall {
+public:
+  explicit VEKHostCall(VEKHostRaise kind) {
+    if (g_vekCountHostCalls) {
+      Enter(kind);
+      entered_ = true;
+    }
+  }
+  ~VEKHostCall() {
+    if (entered_) Leave();
+  }
+  VEKHostCall(const VEKHostCall&) = delete;
+  VEKHostCall& operator=(const VEKHostCall&) = delete;
+
+private:
+  static void Enter(VEKHostRaise kind);
+  static void Leave() noexcept;
+  bool entered_ = false;
+};
+
 // Kinds of class a metaclass describes.
 enum ENUMTypeOfClass : int {
   VEKTypeOfClass_Implementation = 1,
@@ -60,8 +86,9 @@ public:
   // Assignment copies the late type only; counts and extension links stay.
   VEKBaseUnknown& operator=(const VEKBaseUnknown& other);
 
-  // Negative when the interface is not supported; otherwise *out holds a
-  // pointer carrying one reference for the caller. *out is set to null first.
+  // Negative when the interface is not supported, *out then left as it was;
+  // otherwise *out holds a pointer carrying one reference for the caller.
+  // *out must be null when the query arrives (a host fault otherwise).
   virtual HRESULT QueryInterface(const IID& iid, void** out);
   virtual unsigned long AddRef();
   virtual unsigned long Release();
@@ -89,8 +116,9 @@ public:
   static const char* ClassName();
 
   // Never throw: null when no memory can be had (or a test made it fail).
+  // The storage is filled with VEKHostTesting::kPoisonByte when freed.
   static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   // The late type selects the extensions the dictionary offers this object;
   // by default it is the class name.
@@ -133,7 +161,7 @@ public:
   VEKMetaClass& operator=(const VEKMetaClass&) = delete;
 
   static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   const IID& GetClassId() const { return *classId_; }
   const char* GetName() const { return name_; }

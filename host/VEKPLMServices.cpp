@@ -27,8 +27,9 @@ bool g_spaceAvailable = true;
 class VEK3DSpace : public VEKIPLMSpace {
 public:
   HRESULT Resolve(VEKIAdpPLMIdentificator* identificator, const IID& iid, void** found) override {
+    VEKHostCall call(VEKHostRaise::NullHandle);
     if (!found) return E_POINTER;
-    *found = nullptr;
+    VEKHostState::CheckOutArrivesNull(*found, "Resolve");
     auto* id = dynamic_cast<VEKPLMIdentificator*>(identificator);
     if (!id) return E_FAIL;
     auto range = Loaded().equal_range(id->Id());
@@ -49,6 +50,7 @@ public:
 class VEKComponentRedraw : public VEKIRedrawEvent {
 public:
   HRESULT Redraw() override {
+    VEKHostCall call(VEKHostRaise::NullHandle);
     auto* component = static_cast<VEKPLMComponent*>(GetImpl(0));
     component->CountRedraw();
     VEKHostState::NotifyRedraw(component);
@@ -92,8 +94,9 @@ VEKPLMComponent::~VEKPLMComponent() {
 }
 
 HRESULT VEKPLMComponent::QueryInterface(const IID& iid, void** out) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  VEKHostState::QueryArrival arrival(out, "QueryInterface");
   if (out && iid == IID_VEKIRedrawEvent) {
-    *out = nullptr;
     if (!answersRedraw_) return E_NOINTERFACE;
     VEKComponentRedraw* redraw = new VEKComponentRedraw;
     if (!redraw) return E_OUTOFMEMORY;
@@ -105,17 +108,22 @@ HRESULT VEKPLMComponent::QueryInterface(const IID& iid, void** out) {
 }
 
 HRESULT VEKPLMComponent::GetIdentificator(VEKIAdpPLMIdentificator*& identificator) {
-  identificator = identity_;
+  VEKHostCall call(VEKHostRaise::NullHandle);
+  VEKHostState::CheckOutArrivesNull(identificator, "GetIdentificator");
   if (!identity_) return E_FAIL;
   identity_->AddRef();
+  identificator = identity_;
   return S_OK;
 }
 
 HRESULT VEKPLMSpaceServices::GetResolutionSpace(VEKIPLMSpace*& space, int, SpaceType which) {
-  space = nullptr;
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  VEKHostState::CheckOutArrivesNull(space, "GetResolutionSpace");
   if (!g_spaceAvailable || which != Vek3DSpace) return E_FAIL;
-  space = new VEK3DSpace;
-  return space ? S_OK : E_OUTOFMEMORY;
+  VEKIPLMSpace* made = new VEK3DSpace;
+  if (!made) return E_OUTOFMEMORY;
+  space = made;
+  return S_OK;
 }
 
 void VEKPLMSpaceServices::SetAvailable(bool available) { g_spaceAvailable = available; }

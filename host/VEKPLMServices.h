@@ -22,7 +22,8 @@ public:
 class VEK_HOST_API VEKIPLMComponent : public VEKBaseUnknown {
   VEK_DECLARE_METACLASS(VEKIPLMComponent)
 public:
-  // The identificator with a reference, or null and a negative result.
+  // The identificator with a reference; a negative result, identificator
+  // left as it was, when there is none.
   virtual HRESULT GetIdentificator(VEKIAdpPLMIdentificator*& identificator) = 0;
 };
 using VEKIPLMComponent_var = VEKTypedVar<VEKIPLMComponent>;
@@ -30,8 +31,8 @@ using VEKIPLMComponent_var = VEKTypedVar<VEKIPLMComponent>;
 class VEK_HOST_API VEKIPLMSpace : public VEKBaseUnknown {
   VEK_DECLARE_METACLASS(VEKIPLMSpace)
 public:
-  // The loaded component of identificator, with a reference, in *found; null
-  // and a negative result when it does not resolve.
+  // The loaded component of identificator, with a reference, in *found; a
+  // negative result, *found left as it was, when it does not resolve.
   virtual HRESULT Resolve(VEKIAdpPLMIdentificator* identificator, const IID& iid, void** found) = 0;
 };
 

@@ -1,5 +1,6 @@
 // Host strings: VEKUnicodeString (UTF-8 text) and VEKString (narrow text).
-// Character positions are 0-based.
+// Character positions are 0-based. Everything that makes or grows a text is
+// a host call that can raise std::bad_alloc.
 #pragma once
 
 #include <string>
@@ -10,10 +11,10 @@ class VEK_HOST_API VEKUnicodeString {
 public:
   VEKUnicodeString() = default;
   VEKUnicodeString(const char* text);  // null gives the empty text
-  VEKUnicodeString(const VEKUnicodeString&) = default;
+  VEKUnicodeString(const VEKUnicodeString& other);
   VEKUnicodeString(VEKUnicodeString&&) noexcept = default;
   ~VEKUnicodeString() = default;
-  VEKUnicodeString& operator=(const VEKUnicodeString&) = default;
+  VEKUnicodeString& operator=(const VEKUnicodeString& other);
   VEKUnicodeString& operator=(VEKUnicodeString&&) noexcept = default;
   VEKUnicodeString& operator=(const char* text);
 
@@ -46,7 +47,7 @@ class VEK_HOST_API VEKString {
 public:
   VEKString() = default;
   VEKString(const char* text);  // null gives the empty text
-  VEKString(const std::string& text) : text_(text) {}
+  VEKString(const std::string& text);
 
   int operator==(const VEKString& other) const { return text_ == other.text_ ? 1 : 0; }
   int operator==(const char* other) const { return *this == VEKString(other); }

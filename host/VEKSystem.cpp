@@ -1,9 +1,12 @@
 #include "VEKSystem.h"
 
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "VEKHostTesting.h"
+#include "VEKObjectModel.h"
 
 namespace {
 struct ExitHandler {
@@ -14,11 +17,25 @@ std::vector<ExitHandler>& Handlers() {
   static std::vector<ExitHandler> handlers;
   return handlers;
 }
+std::map<std::string, long>& Lookups() {
+  static std::map<std::string, long> lookups;
+  return lookups;
+}
 }  // namespace
 
-const char* VEKGetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
+const char* VEKGetEnv(const char* name) {
+  if (!name) return nullptr;
+  ++Lookups()[name];
+  return std::getenv(name);
+}
+
+long VEKHostTesting::EnvironmentLookups(const char* name) {
+  auto it = Lookups().find(name ? name : "");
+  return it == Lookups().end() ? 0 : it->second;
+}
 
 int VEKCallOnExit(int (*handler)(int), int argument) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!handler) return -1;
   Handlers().push_back({handler, argument});
   return 0;

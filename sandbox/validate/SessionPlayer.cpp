@@ -98,6 +98,7 @@ public:
 
   void Start() {
     baseline_ = VEKHostTesting::LiveComponents();
+    faultsSeen_ = VEKHostTesting::HostFaults().size();
     VEKDictionary::AddExtension(kWindowType, IID_VEKIGraphContainerAccess, vek_sandbox::WindowContainerAccess::Make);
     VEKDictionary::AddExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate, MakeTreeUpdateAdapter);
     VEKNavEventManager::SetPresent(true);
@@ -134,6 +135,8 @@ public:
     VEKDictionary::RemoveExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate);
     for (const auto& [type, rendering] : lateTypes_)
       VEKDictionary::RemoveExtension(type.c_str(), IID_VEKIPLMCompassOpennessQuadrantRendering);
+    const auto& faults = VEKHostTesting::HostFaults();
+    if (faults.size() > faultsSeen_) Part("host fault", faults[faultsSeen_], "no host fault");
     long left = VEKHostTesting::LiveComponents() - baseline_;
     if (moduleHoldsNothing && left != 0)
       Part("live components", std::to_string(left) + " left alive after the host exited", "none");
@@ -655,6 +658,9 @@ private:
   }
 
   void Compare() {
+    // A contract the module broke towards the host.
+    const auto& faults = VEKHostTesting::HostFaults();
+    if (faults.size() > faultsSeen_) Part("host fault", faults[faultsSeen_], "no host fault");
     for (Node& n : nodes_) {
       const auto& calls = n.node->Calls();
       std::vector<std::string> got(calls.begin() + static_cast<std::ptrdiff_t>(n.seenCalls), calls.end());
@@ -727,6 +733,7 @@ private:
   bool keptLock_ = false;
   std::string keptUser_;
   long baseline_ = 0;
+  std::size_t faultsSeen_ = 0;
   bool exited_ = false;
   int index_ = -1;
   std::optional<Disagreement> quiet_;

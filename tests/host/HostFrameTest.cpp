@@ -237,7 +237,7 @@ TEST_F(Frame, WindowRefusesAnInterfaceWithTheChosenCodeUntilAnsweringAgain) {
                       {&VEKEventSubscriber::ClassId(), E_NOINTERFACE, E_NOINTERFACE},
                       {&IID_VEKIPLMCompassBehaviorMngt, S_OK, E_NOINTERFACE}};  // never a success
   for (const Row& row : rows) {
-    void* out = window;
+    void* out = nullptr;
     window->RefuseInterface(*row.iid, row.code);
     EXPECT_EQ(window->QueryInterface(*row.iid, &out), row.expected);
     EXPECT_EQ(out, nullptr);

@@ -167,7 +167,7 @@ TEST_F(ObjectModel, ExtensionThatCannotBeMadeFailsTheQuery) {
   VEKDictionary::AddExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering,
                               [] { return static_cast<VEKBaseUnknown*>(nullptr); });
   VEKObject object(kLateType, nullptr);
-  void* out = &object;
+  void* out = nullptr;
   EXPECT_LT(object.QueryInterface(IID_VEKIPLMCompassOpennessQuadrantRendering, &out), 0);
   EXPECT_EQ(out, nullptr);
   VEKDictionary::RemoveExtension(kLateType, IID_VEKIPLMCompassOpennessQuadrantRendering);
