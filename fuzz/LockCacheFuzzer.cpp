@@ -298,8 +298,8 @@ private:
                    static_cast<void*>(g_pLockCacheServices));
     VEK_FUZZ_CHECK((g_pLockCacheTable != nullptr) == m_.Table(), "table %p", static_cast<void*>(g_pLockCacheTable));
     if (g_pLockCacheTable)
-      VEK_FUZZ_CHECK(g_pLockCacheTable->hashTable.Size() == static_cast<int>(m_.RecordCount()),
-                     "%d records, model %zu", g_pLockCacheTable->hashTable.Size(), m_.RecordCount());
+      VEK_FUZZ_CHECK(g_pLockCacheTable->hashTable.Size() == static_cast<int>(m_.RecordCount()), "%d records, model %zu",
+                     g_pLockCacheTable->hashTable.Size(), m_.RecordCount());
     VEK_FUZZ_CHECK(VEKApplication::MainApplication()->SubscriptionCount(1) == m_.TransactionSubscriptions(),
                    "%d transaction subscriptions", VEKApplication::MainApplication()->SubscriptionCount(1));
     if (!m_.Active() || !m_.Service()) return;  // a read now would switch the cache on

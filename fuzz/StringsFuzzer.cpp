@@ -57,8 +57,8 @@ void CheckCompass(FuzzedDataProvider& in, bool refresh) {
   compass.customization = frame != 3;
   compass.customizationRefusal = E_NOINTERFACE;
   compass.updateResult = updateResult;
-  vek_model::Activation expected = refresh ? vek_model::RefreshCompass(compass, fullId)
-                                           : vek_model::ActivateQuadrant(compass, quadrant, fullId);
+  vek_model::Activation expected =
+      refresh ? vek_model::RefreshCompass(compass, fullId) : vek_model::ActivateQuadrant(compass, quadrant, fullId);
   VEK_FUZZ_CHECK(result == expected.result, "result %ld, expected %ld", result, expected.result);
   if (window)
     VEK_FUZZ_CHECK(window->CompassCalls() == expected.calls, "%zu compass calls, %zu expected",

@@ -14,9 +14,9 @@
 
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
+#include "ColoringModel.h"
 #include "FuzzCheck.h"
 #include "FuzzContainerAccess.h"
-#include "ColoringModel.h"
 #include "PaletteModel.h"
 #include "VEKApplicationFrame.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
@@ -219,8 +219,8 @@ private:
     std::vector<int> ids;
     for (VEKBaseUnknown* p : listed) ids.push_back(ObjectOrContainer(p));
     std::vector<int> handedOut = w >= 0 ? kWindowContainers[w] : std::vector<int>{};
-    CountRedraws(model_.Set(w, w >= 0 && refusesAccess_[w] ? nullptr : &handedOut, nullList ? nullptr : &ids, r, g, b,
-                            t));
+    CountRedraws(
+        model_.Set(w, w >= 0 && refusesAccess_[w] ? nullptr : &handedOut, nullList ? nullptr : &ids, r, g, b, t));
   }
   // Identity of a listed pointer in the model: 0..3, 4 for the container, kNull for null.
   int ObjectOrContainer(VEKBaseUnknown* p) const {
@@ -309,8 +309,8 @@ private:
   // -------------------------------------------------------------------------
   void CheckState() {
     VEK_FUZZ_CHECK((g_pCompassInTreeManager != nullptr) == model_.Manager(), "manager");
-    VEK_FUZZ_CHECK(g_iRegisteredWindowCount == model_.Registered(), "registered %d, model %d",
-                   g_iRegisteredWindowCount, model_.Registered());
+    VEK_FUZZ_CHECK(g_iRegisteredWindowCount == model_.Registered(), "registered %d, model %d", g_iRegisteredWindowCount,
+                   model_.Registered());
     VEK_FUZZ_CHECK(g_iActivationCount == model_.Activations(), "activations %d, model %d", g_iActivationCount,
                    model_.Activations());
     VEK_FUZZ_CHECK((g_bIsOneQuadrantActivated != 0) == model_.Flag(), "flag %d, model %d", g_bIsOneQuadrantActivated,

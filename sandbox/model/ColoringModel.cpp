@@ -7,7 +7,9 @@
 namespace vek_model {
 
 namespace {
-bool Holds(const std::vector<int>& items, int item) { return std::find(items.begin(), items.end(), item) != items.end(); }
+bool Holds(const std::vector<int>& items, int item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
 }  // namespace
 
 ColoringModel::Record* ColoringModel::First(int window) {
@@ -112,7 +114,8 @@ int ColoringModel::ObjectReferences(int object) const {
 
 int ColoringModel::ContainerReferences(int container) const {
   int n = 0;
-  for (const Record& r : records_) n += static_cast<int>(std::count(r.containers.begin(), r.containers.end(), container));
+  for (const Record& r : records_)
+    n += static_cast<int>(std::count(r.containers.begin(), r.containers.end(), container));
   return n;
 }
 

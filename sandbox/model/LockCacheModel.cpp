@@ -63,8 +63,7 @@ void LockCacheModel::WindowNotified(int layout) {
   if (service_ && !cleanedUp_ && layout != kNull && layout == serviceLayout_ && table_) armed_ = true;
 }
 
-void LockCacheModel::EndTransaction(const std::function<bool(const std::string& key)>& resolves,
-                                    bool spaceAvailable) {
+void LockCacheModel::EndTransaction(const std::function<bool(const std::string& key)>& resolves, bool spaceAvailable) {
   if (!armed_) return;
   armed_ = false;
   if (!table_ || !spaceAvailable) return;

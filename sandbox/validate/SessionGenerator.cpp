@@ -116,7 +116,8 @@ private:
     std::string in = Chance(10) ? "none" : Container();
     std::string object = Chance(10) ? "none" : Component();
     std::string name = std::string("n") + std::to_string(nodes_.size() + 1);
-    std::string line = std::string("node ") + name + std::string(" icon=") + Pick(icons) + std::string(" in=") + in + std::string(" object=") + object;
+    std::string line = std::string("node ") + name + std::string(" icon=") + Pick(icons) + std::string(" in=") + in +
+                       std::string(" object=") + object;
     if (!nodes_.empty() && Chance(3)) line += std::string(" parent=") + Pick(nodes_);
     nodes_.push_back(name);
     Emit(line);
@@ -161,7 +162,8 @@ private:
       values.push_back(Below(256));
       int keep = Chance(8) ? Below(4) : 4;  // fewer values make the arrays unequal
       line += std::string(" ") + object;
-      for (int k = 0; k < keep; ++k) line.append(k ? "," : ":").append(std::to_string(values[static_cast<std::size_t>(k)]));
+      for (int k = 0; k < keep; ++k)
+        line.append(k ? "," : ":").append(std::to_string(values[static_cast<std::size_t>(k)]));
     }
     Emit(line);
   }
@@ -192,8 +194,8 @@ private:
     for (int i = 0; i < n; ++i) list.append(i ? "," : "").append(ComponentOrNull());
     if (n == 0) list = "none";
     int nu = Chance(8) ? Below(4) : n, ns = Chance(8) ? Below(4) : n;
-    std::string line = std::string(Chance(2) ? "write " : "write-or-reset ") + list +
-                       std::string(" users=") + Texts(nu, {"alice", "bob"}) + std::string(" statuses=") + Texts(ns, statuses);
+    std::string line = std::string(Chance(2) ? "write " : "write-or-reset ") + list + std::string(" users=") +
+                       Texts(nu, {"alice", "bob"}) + std::string(" statuses=") + Texts(ns, statuses);
     if (line.rfind("write-or-reset", 0) == 0) line += Chance(3) ? " set=0" : " set=1";
     Emit(line);
   }
@@ -231,8 +233,8 @@ private:
       case 16:
         return Display();
       case 17:
-        return Emit(std::string(Chance(2) ? "lock " : "unlock ") + ComponentList(3) + " by=" +
-                    (Chance(2) ? "alice" : "bob"));
+        return Emit(std::string(Chance(2) ? "lock " : "unlock ") + ComponentList(3) +
+                    " by=" + (Chance(2) ? "alice" : "bob"));
       case 18:
         return Emit("redeliver");
       case 19:
@@ -247,11 +249,12 @@ private:
       case 24: {
         static const std::vector<std::string> quadrants = {"North", "East", "South", "West", "Up", "north"};
         std::string q = Pick(quadrants);
-        return Emit(std::string("activate ") + q + std::string(" Q_") + q + std::string("_") + std::to_string(Below(9)));
+        return Emit(std::string("activate ") + q + std::string(" Q_") + q + std::string("_") +
+                    std::to_string(Below(9)));
       }
       case 25: {
-        static const std::vector<std::string> ids = {"Q_North_1", "Q_South_x", "pre_West_suf", "Q_East",
-                                                     "a__b",      "noseparator", "_East_", "x_Up_y"};
+        static const std::vector<std::string> ids = {"Q_North_1", "Q_South_x",   "pre_West_suf", "Q_East",
+                                                     "a__b",      "noseparator", "_East_",       "x_Up_y"};
         return Emit(std::string("refresh-compass ") + Pick(ids));
       }
       default: {

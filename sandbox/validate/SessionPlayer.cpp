@@ -156,7 +156,6 @@ public:
   const std::optional<Disagreement>& Quiet() const { return quiet_; }
 
 private:
-
   template <class F>
   void Guarded(const char* what, F&& call) {
     try {
@@ -353,9 +352,8 @@ private:
         break;
       case Verb::CheckType: {
         unsigned char found = 0;
-        Guarded("CheckQuadrantImplementation", [&] {
-          found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str()));
-        });
+        Guarded("CheckQuadrantImplementation",
+                [&] { found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str())); });
         auto it = lateTypes_.find(c.name);
         int expected = it != lateTypes_.end() && it->second ? 1 : 0;
         if (found != expected)
@@ -381,7 +379,9 @@ private:
       w = static_cast<int>(windows_.size()) - 1;
     }
     Window& window = windows_[static_cast<std::size_t>(w)];
-    auto refused = [&](const char* word) { return std::find(c.refuse.begin(), c.refuse.end(), word) != c.refuse.end(); };
+    auto refused = [&](const char* word) {
+      return std::find(c.refuse.begin(), c.refuse.end(), word) != c.refuse.end();
+    };
     window.refuseAccess = refused("access");
     window.refuseBehavior = refused("behavior");
     window.refuseCustomization = refused("customization");
@@ -448,12 +448,11 @@ private:
     }
     VEKIPLMCompassTreeUpdate* update = TreeUpdate(window);
     long result = 0;
-    Guarded("SetTreeRGBTForQuadrant", [&] {
-      result = update->SetTreeRGBTForQuadrant(c.nullList ? nullptr : &objects, red, green, blue, t);
-    });
+    Guarded("SetTreeRGBTForQuadrant",
+            [&] { result = update->SetTreeRGBTForQuadrant(c.nullList ? nullptr : &objects, red, green, blue, t); });
     update->Release();
-    Redraws(coloring_.Set(w, window.refuseAccess ? nullptr : &window.containers, c.nullList ? nullptr : &ids,
-                          values[0], values[1], values[2], values[3]));
+    Redraws(coloring_.Set(w, window.refuseAccess ? nullptr : &window.containers, c.nullList ? nullptr : &ids, values[0],
+                          values[1], values[2], values[3]));
     if (result != 0) Part("result", "SetTreeRGBTForQuadrant = " + Hex(result), Hex(0));
   }
 
@@ -515,13 +514,13 @@ private:
     VEKUnicodeString icon(n.icon.c_str());
     if (c.via == DisplayVia::Single) {
       int id = ComponentId(c.names.front());
-      Guarded("NodeIconDisplay",
-              [&] { VEKCompassInTreeEnabler::NodeIconDisplay(ComponentPtr(id), n.node, icon); });
+      Guarded("NodeIconDisplay", [&] { VEKCompassInTreeEnabler::NodeIconDisplay(ComponentPtr(id), n.node, icon); });
       if (id != kNull) ExpectDisplay(n, {id});
       return;
     }
     std::vector<std::string> names = c.names;
-    if (c.via == DisplayVia::Default && n.object != kNull) names = {components_[static_cast<std::size_t>(n.object)].name};
+    if (c.via == DisplayVia::Default && n.object != kNull)
+      names = {components_[static_cast<std::size_t>(n.object)].name};
     VEKListValVEKBaseUnknown_var candidates;
     std::vector<int> ids;
     for (const std::string& name : names) {
@@ -577,8 +576,7 @@ private:
     if (!asCommand && expected.lockUser && expected.lockUser->empty()) expected.lockUser.reset();
     if (!asCommand && expected.lockStatus && expected.lockStatus->empty()) expected.lockStatus.reset();
     std::string who = id == kNull ? "null" : components_[static_cast<std::size_t>(id)].name;
-    if (!(got == expected))
-      Part("cache", "getCacheValue(" + who + ") = " + ReadingText(got), ReadingText(expected));
+    if (!(got == expected)) Part("cache", "getCacheValue(" + who + ") = " + ReadingText(got), ReadingText(expected));
   }
 
   void Write(const Command& c) {
@@ -590,9 +588,9 @@ private:
     long hr = 0;
     const bool viaSetValues = c.verb == Verb::Write;
     Guarded(viaSetValues ? "setValues" : "setOrResetValues", [&] {
-      hr = viaSetValues ? VEKPLMLockCacheServices::setValues(list, users, statuses)
-                        : VEKPLMLockCacheServices::setOrResetValues(list, users, statuses,
-                                                                    static_cast<unsigned char>(c.set));
+      hr = viaSetValues
+               ? VEKPLMLockCacheServices::setValues(list, users, statuses)
+               : VEKPLMLockCacheServices::setOrResetValues(list, users, statuses, static_cast<unsigned char>(c.set));
     });
     long expected = cache_.Write(CacheKeys(c.names), c.users, c.statuses, viaSetValues || c.set != 0);
     if (hr != expected)
@@ -690,7 +688,7 @@ private:
       long got = static_cast<long>(comp.component->RefCount());
       if (got != want)
         PartQuietly("references", comp.name + " holds " + std::to_string(got) + " references",
-             std::to_string(want) + " (" + std::to_string(comp.hostReferences) + " of the host)");
+                    std::to_string(want) + " (" + std::to_string(comp.hostReferences) + " of the host)");
     }
     for (std::size_t i = 0; i < containers_.size(); ++i) {
       const Container& cont = containers_[i];
@@ -698,7 +696,7 @@ private:
       long got = static_cast<long>(cont.container->RefCount());
       if (got != want)
         PartQuietly("references", cont.name + " holds " + std::to_string(got) + " references",
-             std::to_string(want) + " (" + std::to_string(cont.hostReferences) + " of the host)");
+                    std::to_string(want) + " (" + std::to_string(cont.hostReferences) + " of the host)");
     }
   }
 

@@ -9,8 +9,7 @@ namespace {
 
 class Shrinking {
 public:
-  Shrinking(const std::vector<std::string>& lines, const Disagreement& found, const SessionTest& test)
-      : test_(test) {
+  Shrinking(const std::vector<std::string>& lines, const Disagreement& found, const SessionTest& test) : test_(test) {
     best_.lines = lines;
     best_.disagreement = found;
   }
@@ -124,9 +123,10 @@ private:
     for (std::size_t i = 0; i < best_.lines.size(); ++i) {
       for (std::size_t at = 0; at < best_.lines[i].size();) {
         const std::string& line = best_.lines[i];
-        bool starts = (std::isdigit(static_cast<unsigned char>(line[at])) ||
-                       (line[at] == '-' && at + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 1])))) &&
-                      at > 0 && (line[at - 1] == ':' || line[at - 1] == ',');
+        bool starts =
+            (std::isdigit(static_cast<unsigned char>(line[at])) ||
+             (line[at] == '-' && at + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 1])))) &&
+            at > 0 && (line[at - 1] == ':' || line[at - 1] == ',');
         if (!starts) {
           ++at;
           continue;
@@ -135,11 +135,12 @@ private:
         while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
         long long value = std::strtoll(line.substr(at, end - at).c_str(), nullptr, 10);
         std::string head = line.substr(0, at), tail = line.substr(end);
-        if (value != 0 && TryLine(i, head + "0" + tail)) {
+        auto with = [&](long long number) { return std::string(head).append(std::to_string(number)).append(tail); };
+        if (value != 0 && TryLine(i, with(0))) {
           value = 0;
           changed = true;
         }
-        while (value != 0 && TryLine(i, head + std::to_string(value / 2) + tail)) {
+        while (value != 0 && TryLine(i, with(value / 2))) {
           value /= 2;
           changed = true;
         }

@@ -128,8 +128,8 @@ extern "C" __attribute__((visibility("default"))) int VEKSandboxValidateMain(con
       } else {
         std::printf("replay: save the script above and run %sFILE\n", replay.c_str());
       }
-      std::printf("summary: %llu session(s) played, %llu commands, 1 disagreement (%s); shrunk to %zu lines\n",
-                  played, commands, shrunk.disagreement.what.c_str(), shrunk.lines.size());
+      std::printf("summary: %llu session(s) played, %llu commands, 1 disagreement (%s); shrunk to %zu lines\n", played,
+                  commands, shrunk.disagreement.what.c_str(), shrunk.lines.size());
       return 1;
     }
     if (o.progress && Clock::now() - last > std::chrono::milliseconds(200)) {
