@@ -1,5 +1,20 @@
 #include "SessionIsolation.h"
 
+#if defined(_WIN32)
+
+namespace vek_validate {
+
+// A process per session would be a CreateProcess of the whole program with
+// the session handed over; not built yet.
+bool IsolationAvailable() { return false; }
+SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>&) {
+  return {false, {-1, "validator", "no process per session on this platform", "one"}};
+}
+
+}  // namespace vek_validate
+
+#else
+
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +58,8 @@ volatile int* SharedProgress() {
 }
 
 }  // namespace
+
+bool IsolationAvailable() { return true; }
 
 SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands) {
   int fds[2];
@@ -102,3 +119,5 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands) {
 }
 
 }  // namespace vek_validate
+
+#endif

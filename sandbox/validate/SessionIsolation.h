@@ -11,6 +11,8 @@
 
 namespace vek_validate {
 
+// Whether this platform gives each session a process of its own.
+bool IsolationAvailable();
 SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands);
 
 }  // namespace vek_validate

@@ -336,7 +336,11 @@ private:
         Write(c);
         break;
       case Verb::SetEnv:
+#if defined(_WIN32)
+        _putenv_s(c.name.c_str(), c.value.c_str());
+#else
         setenv(c.name.c_str(), c.value.c_str(), 1);
+#endif
         break;
       case Verb::Activate:
       case Verb::RefreshCompass:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SandboxScript.h"
+#include "SandboxSessionEntry.h"
 #include "SessionGenerator.h"
 #include "SessionIsolation.h"
 #include "Shrinker.h"
@@ -82,9 +83,13 @@ std::string Report(const Shrunk& shrunk, const VEKValidateOptions& o, unsigned l
 
 }  // namespace vek_validate
 
-extern "C" __attribute__((visibility("default"))) int VEKSandboxValidateMain(const VEKValidateOptions* options) {
+extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateOptions* options) {
   using namespace vek_validate;
   const VEKValidateOptions& o = *options;
+  if (!IsolationAvailable()) {
+    std::fputs("vek-sandbox: --validate needs a process per session, which this platform's build lacks\n", stderr);
+    return 2;
+  }
   std::printf("seed %llu\n", o.seed);
   std::printf("validating %s: %llu sessions of %d commands\n", o.modulePath, o.sessions, o.length);
   std::fflush(stdout);
