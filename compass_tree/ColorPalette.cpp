@@ -1,6 +1,7 @@
 #include "ColorPalette.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "ColorIconEntry.h"
 
@@ -56,14 +57,32 @@ int NearestPosition(int r, int g, int b) {
 
 }  // namespace
 
-void BuildColorPalette() {
-  for (const ReferenceColor& c : kReferenceColors) ColorPalette.Append(new ColorIconEntry(c.r, c.g, c.b));
+namespace {
+void DestroyEntries(VEKRawCollPV& entries) {
+  for (int i = 1; i <= entries.Size(); ++i) delete static_cast<ColorIconEntry*>(entries[i]);
+  entries.RemoveAll(VEKCollec::ReleaseAllocation);
 }
 
-void ReleaseColorPalette() {
-  for (int i = 1; i <= ColorPalette.Size(); ++i) delete static_cast<ColorIconEntry*>(ColorPalette[i]);
-  ColorPalette.RemoveAll(VEKCollec::ReleaseAllocation);
+// The entries made so far, destroyed unless the palette took them: a host
+// call that raises while the palette is built leaves the palette empty.
+struct PaletteUnderConstruction {
+  VEKRawCollPV entries;
+  ~PaletteUnderConstruction() { DestroyEntries(entries); }
+};
+}  // namespace
+
+void BuildColorPalette() {
+  PaletteUnderConstruction built;
+  for (const ReferenceColor& c : kReferenceColors) {
+    VEKModuleMemory::Owner<ColorIconEntry> entry(new ColorIconEntry(c.r, c.g, c.b));
+    built.entries.Append(entry.get());
+    entry.release();
+  }
+  DestroyEntries(ColorPalette);
+  std::swap(ColorPalette, built.entries);
 }
+
+void ReleaseColorPalette() { DestroyEntries(ColorPalette); }
 
 HRESULT GetNearestPaletteIconName(int r, int g, int b, VEKUnicodeString& name) {
   if (ColorPalette.Size() < 1) return E_FAIL;
