@@ -111,6 +111,32 @@ TEST(LockCacheRaiseWalk, TheFirstReadMakesTheServiceOnlyWithItsExitHandler) {
   });
 }
 
+TEST(LockCacheRaiseWalk, AReadOfAHeldComponentChangesNothing) {
+  WalkRaises([](RaisePoint& point) {
+    CacheScene scene;
+    Read(nullptr);
+    scene.Write("U");
+    point.Call([&] { Read(scene.components[0]); });
+    EXPECT_EQ(Records(), 2);
+    EXPECT_EQ(scene.ReadA(), "U");
+  });
+}
+
+TEST(LockCacheRaiseWalk, AResetForgetsTheComponentOrNothing) {
+  WalkRaises([](RaisePoint& point) {
+    CacheScene scene;
+    Read(nullptr);
+    scene.Write("U");
+    const auto list = scene.List();
+    const auto texts = CacheScene::Texts({"", ""});
+    point.Call([&] { Services::setOrResetValues(list, texts, texts, 0); });
+    EXPECT_TRUE(scene.ReadA() == "U" || scene.ReadA() == "-") << scene.ReadA();
+    EXPECT_TRUE(scene.ReadB() == "unlocked" || scene.ReadB() == "-") << scene.ReadB();
+    Services::setOrResetValues(list, texts, texts, 0);
+    EXPECT_EQ(Records(), 0);
+  });
+}
+
 TEST(LockCacheRaiseWalk, AWriteAnswersTheOldOrTheNewStatusAndNothingElse) {
   for (bool first : {true, false}) {
     SCOPED_TRACE(first ? "the first write, which makes the table" : "a write over another");
