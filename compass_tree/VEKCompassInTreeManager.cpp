@@ -227,7 +227,7 @@ const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode
   // A cache entry that cannot be allocated leaves an empty position: the name
   // is used all the same and searched for again next time.
   VEKModuleMemory::Owner<ColorIconEntry> cachedEntry(new ColorIconEntry(r, g, b, formed));
-  record->iconNameCache.Append(cachedEntry.get());
+  record->CacheIconName(cachedEntry.get());
   ColorIconEntry* held = cachedEntry.release();
   return held ? &held->iconName : &formed;
 }

@@ -52,7 +52,7 @@ void CheckParse(std::string_view text, const vek_sandbox::ParseResult& parsed) {
 // environment would outlive the input (and the cache reads it only once).
 void Play(const vek_sandbox::ParseResult& parsed) {
   static std::FILE* const sink = std::fopen("/dev/null", "w");
-  vek_sandbox::SandboxWorld world;
+  vek_sandbox::SandboxWorld world(*parsed.names);
   vek_sandbox::Transcript transcript(sink, false);
   vek_sandbox::SandboxRunner runner(world, transcript);
   runner.Start();

@@ -37,6 +37,9 @@ VEK_HOST_API int PendingDelayedDestructions();
 VEK_HOST_API int ExitHandlerCount();
 VEK_HOST_API void ExitHost();
 
+// How many times VEKGetEnv has been asked for name.
+VEK_HOST_API long EnvironmentLookups(const char* name);
+
 // The dictionary's log.
 struct DictionaryCall {
   std::string what;  // "AddDictionary", "VEKFillDictionary" or "SetFWname"
@@ -49,6 +52,11 @@ struct DictionaryCall {
   std::string text;  // the framework name for SetFWname
 };
 VEK_HOST_API const std::vector<DictionaryCall>& DictionaryCalls();
+// Called with each dictionary call as it is made (null: none). A plain
+// function pointer, so that a program can install it before any static
+// initialiser of a module runs, and see the module's state at that moment.
+using DictionaryListener = void (*)(const DictionaryCall& call);
+VEK_HOST_API void SetDictionaryListener(DictionaryListener listener);
 
 // Called with the implementation object whenever a component is asked to
 // Redraw; the sandbox draws the object's nodes again from it.

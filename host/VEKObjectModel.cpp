@@ -69,6 +69,14 @@ Dictionary& TheDictionary() {
   return *dictionary;
 }
 
+// Zero before any initialiser runs: a program may set it before the module loads.
+VEKHostTesting::DictionaryListener g_dictionaryListener = nullptr;
+
+void LogDictionaryCall(const VEKHostTesting::DictionaryCall& call) {
+  TheDictionary().calls.push_back(call);
+  if (g_dictionaryListener) g_dictionaryListener(call);
+}
+
 void EnterInterface(const IID* iid, VEKMetaClass* meta) {
   if (!iid) return;
   for (auto& entry : TheDictionary().interfaces)
@@ -272,7 +280,7 @@ void VEKMetaClass::SetFWname(const char* frameworkName) {
   call.className = name_ ? name_ : "";
   call.metaClass = this;
   call.text = frameworkName ? frameworkName : "";
-  TheDictionary().calls.push_back(call);
+  LogDictionaryCall(call);
   std::free(fwName_);
   fwName_ = CopyText(frameworkName);
 }
@@ -327,7 +335,7 @@ info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className,
   call.values[0] = v1;
   call.values[1] = v2;
   call.values[2] = v3;
-  TheDictionary().calls.push_back(call);
+  LogDictionaryCall(call);
   EnterInterface(iid, metaClass);
   return reinterpret_cast<info_dic*>(metaClass);
 }
@@ -339,7 +347,7 @@ VEKFillDictionary::VEKFillDictionary(const IID& iid, const IID& clsid, VEKMetaCl
   call.clsid = &clsid;
   call.className = metaClass ? metaClass->GetName() : "";
   call.metaClass = metaClass;
-  TheDictionary().calls.push_back(call);
+  LogDictionaryCall(call);
   EnterInterface(&iid, metaClass);
 }
 
@@ -386,6 +394,7 @@ bool VEKDictionary::HasExtension(const char* lateType, const IID& iid) {
 }
 
 const std::vector<VEKHostTesting::DictionaryCall>& VEKHostTesting::DictionaryCalls() { return TheDictionary().calls; }
+void VEKHostTesting::SetDictionaryListener(DictionaryListener listener) { g_dictionaryListener = listener; }
 
 // ---------------------------------------------------------------------------
 VEKBaseUnknown_var::VEKBaseUnknown_var(VEKBaseUnknown* p) : p_(p) {

@@ -1,6 +1,8 @@
 #include "VEKSystem.h"
 
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "VEKHostTesting.h"
@@ -15,9 +17,22 @@ std::vector<ExitHandler>& Handlers() {
   static std::vector<ExitHandler> handlers;
   return handlers;
 }
+std::map<std::string, long>& Lookups() {
+  static std::map<std::string, long> lookups;
+  return lookups;
+}
 }  // namespace
 
-const char* VEKGetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
+const char* VEKGetEnv(const char* name) {
+  if (!name) return nullptr;
+  ++Lookups()[name];
+  return std::getenv(name);
+}
+
+long VEKHostTesting::EnvironmentLookups(const char* name) {
+  auto it = Lookups().find(name ? name : "");
+  return it == Lookups().end() ? 0 : it->second;
+}
 
 int VEKCallOnExit(int (*handler)(int), int argument) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);

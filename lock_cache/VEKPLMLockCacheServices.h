@@ -35,8 +35,6 @@ public:
   static unsigned char isLockCacheActive();
 
 private:
-  friend struct VEKPLMLockCacheServicesTestAccess;  // unit tests reach the handlers
-
   static int CacheCleanup(int);  // the exit handler
   void OnLockUnlockCB(const char*, void*, VEKNotification* notification, void*, long);
   void OnRefreshCB(const char*, void*, VEKNotification* notification, void*, long);

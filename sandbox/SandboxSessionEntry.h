@@ -6,12 +6,18 @@ extern "C" {
 
 struct VEKSandboxOptions {
   const char* scriptPath;  // null: the built-in default scenario; "-": standard input
-  const char* htmlPath;    // null: no page
+  const char* htmlPath;    // null: no page; "-": the page goes to standard output, not the transcript
   int color;               // nonzero: colour icons get a 24-bit swatch
   int showDefault;         // nonzero: print the default scenario's script and stop
+  // Standard input or output was closed when the sandbox started (it then
+  // holds the descriptor on /dev/null, so that no file takes its place).
+  int stdinClosed;
+  int stdoutClosed;
 };
 
-// Runs the session; the result is the process's exit status.
+// Runs the session; the result is the process's exit status: 0 played, 2 a
+// script that is bad or cannot be read, 3 a transcript or page not written in
+// full, 4 the host logged a fault.
 using VEKSandboxSessionMainFn = int (*)(const VEKSandboxOptions* options);
 }
 

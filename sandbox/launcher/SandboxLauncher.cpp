@@ -1,9 +1,12 @@
 // vek-sandbox: loads and checks the module, then the session library that
 // plays the host application around it.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +39,18 @@ std::string LibraryDir() {
   return root + "/lib";
 }
 
+// A standard descriptor that is closed gets /dev/null, so that no file the
+// sandbox opens later takes its number; the session is told it was closed.
+bool HoldIfClosed(int fd, int flags) {
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+  int held = open("/dev/null", flags);
+  if (held >= 0 && held != fd) {
+    dup2(held, fd);
+    close(held);
+  }
+  return true;
+}
+
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
   return status;
@@ -45,11 +60,16 @@ int Fail(int status, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace vek_sandbox;
+  const bool stdinClosed = HoldIfClosed(STDIN_FILENO, O_RDONLY);
+  const bool stdoutClosed = HoldIfClosed(STDOUT_FILENO, O_WRONLY);
+  HoldIfClosed(STDERR_FILENO, O_WRONLY);
+  // A reader that goes away is a write error to report, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : Fail(3, "cannot write the help");
   }
   if (options.version) {
     std::printf("vek-sandbox %s\n", VEK_SANDBOX_VERSION);
@@ -69,7 +89,9 @@ int main(int argc, char** argv) {
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();
   run.htmlPath = options.htmlPath.empty() ? nullptr : options.htmlPath.c_str();
-  run.color = UseColor(options.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR")) ? 1 : 0;
+  run.color = UseColor(options.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
   run.showDefault = options.showDefault ? 1 : 0;
+  run.stdinClosed = stdinClosed ? 1 : 0;
+  run.stdoutClosed = stdoutClosed ? 1 : 0;
   return entry(&run);
 }

@@ -1,5 +1,7 @@
 #include "SandboxOptions.h"
 
+#include <string_view>
+
 namespace vek_sandbox {
 
 namespace {
@@ -26,10 +28,21 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
 SandboxOptions ParseOptions(const std::vector<std::string>& args) {
   SandboxOptions o;
   bool scriptSeen = false;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size() && o.error.empty(); ++i) {
     const std::string& arg = args[i];
     std::string value;
-    if (arg == "-h" || arg == "--help") {
+    if (optionsEnded || arg.empty() || arg == "-" || arg[0] != '-') {
+      if (scriptSeen) {
+        o.error = "only one script can be run, '" + arg + "' is one too many";
+      } else {
+        o.scriptPath = arg;
+        scriptSeen = true;
+        if (arg.empty()) o.error = "the script name is empty";
+      }
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
@@ -50,26 +63,22 @@ SandboxOptions ParseOptions(const std::vector<std::string>& args) {
         o.color = ColorMode::Never;
       else
         o.error = "--color takes auto, always or never, not '" + value + "'";
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      o.error = "unknown option '" + arg + "'";
-    } else if (scriptSeen) {
-      o.error = "only one script can be run, '" + arg + "' is one too many";
     } else {
-      o.scriptPath = arg;
-      scriptSeen = true;
+      o.error = "unknown option '" + arg + "'";
     }
   }
   return o;
 }
 
-bool UseColor(ColorMode mode, bool stdoutIsTerminal, const char* noColor) {
+bool UseColor(ColorMode mode, bool stdoutIsTerminal, const char* noColor, const char* term) {
   if (mode == ColorMode::Always) return true;
   if (mode == ColorMode::Never) return false;
-  return stdoutIsTerminal && !(noColor && *noColor);
+  const bool dumb = term && std::string_view(term) == "dumb";
+  return stdoutIsTerminal && !(noColor && *noColor) && !dumb;
 }
 
 const char* UsageText() {
-  return "Usage: vek-sandbox [OPTION]... [SCRIPT]\n"
+  return "Usage: vek-sandbox [OPTION]... [--] [SCRIPT]\n"
          "Plays a document session of the host application from SCRIPT and shows\n"
          "what the VEKCompassNavigator module did. Without SCRIPT it plays the\n"
          "built-in default session; SCRIPT '-' is read from standard input.\n"
@@ -78,16 +87,27 @@ const char* UsageText() {
          "  --module PATH       load this build of the module instead of the one\n"
          "                      installed next to vek-sandbox\n"
          "  --html FILE         also write the drawn trees and the transcript as one\n"
-         "                      self-contained HTML page\n"
-         "  --color[=WHEN]      colour swatches after colour icons: auto (default:\n"
-         "                      only on a terminal and without NO_COLOR), always, never\n"
+         "                      self-contained HTML page; FILE '-': the page goes to\n"
+         "                      standard output instead of the transcript\n"
+         "  --color[=WHEN]      colour swatches after colour icons: auto (the default:\n"
+         "                      only on a terminal, without NO_COLOR and not for\n"
+         "                      TERM=dumb), always, never; --color alone is always\n"
          "  --show-default      print the default session's script and stop\n"
          "  -h, --help          print this help and stop\n"
          "  --version           print the version and stop\n"
+         "  --                  end of the options: the next word is the script\n"
          "\n"
-         "Exit status: 0 when the session ran, 1 when the module failed its checks,\n"
-         "2 for a bad command line or a bad script (reported as FILE:LINE: message).\n"
-         "The script language is described in the project's README.\n";
+         "Exit status:\n"
+         "  0  the session ran\n"
+         "  1  the module failed its checks\n"
+         "  2  a bad command line, a script that cannot be read (FILE: cannot read:\n"
+         "     reason) or a bad script (FILE:LINE: message); nothing was played\n"
+         "  3  the transcript or the page could not be written in full (no space,\n"
+         "     a broken pipe, a closed output); an existing page is left as it was\n"
+         "  4  the host logged a fault: a call broke the host's contract\n"
+         "\n"
+         "The script language: README.md of the VEKCompassNavigator sources, section\n"
+         "\"The sandbox's script language\"; start from vek-sandbox --show-default.\n";
 }
 
 }  // namespace vek_sandbox

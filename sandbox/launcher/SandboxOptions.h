@@ -21,8 +21,8 @@ struct SandboxOptions {
 
 SandboxOptions ParseOptions(const std::vector<std::string>& args);
 
-// Swatches only on a terminal, and never under NO_COLOR (unless forced).
-bool UseColor(ColorMode mode, bool stdoutIsTerminal, const char* noColor);
+// Swatches only on a terminal, never under NO_COLOR or TERM=dumb (unless forced).
+bool UseColor(ColorMode mode, bool stdoutIsTerminal, const char* noColor, const char* term);
 
 const char* UsageText();
 

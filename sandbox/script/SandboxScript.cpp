@@ -1,14 +1,63 @@
 #include "SandboxScript.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <utility>
 
 namespace vek_sandbox {
+
+std::string_view NameTable::Name(NameId id) const {
+  const Entry& e = entries_[static_cast<std::size_t>(id)];
+  return {e.text, e.length};
+}
+
+NameId NameTable::Find(std::string_view name) const {
+  if (slots_.empty()) return kNoName;
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+    NameId id = slots_[i];
+    if (id == kNoName || Name(id) == name) return id;
+  }
+}
+
+NameId NameTable::Add(std::string_view name, NameKind kind, int line) {
+  if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+  // Names live in chunks that never move, so the index can point into them.
+  if (chunkUsed_ + name.size() > chunkSize_) {
+    chunkSize_ = std::max<std::size_t>(name.size(), 64 * 1024);
+    chunks_.push_back(std::make_unique<char[]>(chunkSize_));
+    chunkUsed_ = 0;
+  }
+  char* text = chunks_.back().get() + chunkUsed_;
+  if (!name.empty()) std::memcpy(text, name.data(), name.size());
+  chunkUsed_ += name.size();
+  auto id = static_cast<NameId>(entries_.size());
+  entries_.push_back({text, static_cast<std::uint32_t>(name.size()), line, kind});
+  std::size_t mask = slots_.size() - 1;
+  std::size_t i = std::hash<std::string_view>()(name) & mask;
+  while (slots_[i] != kNoName) i = (i + 1) & mask;
+  slots_[i] = id;
+  return id;
+}
+
+void NameTable::Grow() {
+  std::vector<NameId> slots(std::max<std::size_t>(16, 2 * slots_.size()), kNoName);
+  std::size_t mask = slots.size() - 1;
+  for (std::size_t id = 0; id < entries_.size(); ++id) {
+    std::size_t i = std::hash<std::string_view>()(Name(static_cast<NameId>(id))) & mask;
+    while (slots[i] != kNoName) i = (i + 1) & mask;
+    slots[i] = static_cast<NameId>(id);
+  }
+  slots_.swap(slots);
+}
+
 namespace {
 
-enum class Kind { Window, Component, Container, Node };
+using Kind = NameKind;
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -122,6 +171,8 @@ int ParseInt(std::string_view text) {
   int value = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (!text.empty() && ptr == end && ec == std::errc::result_out_of_range)
+    Fail(Quote(text) + " is out of range (an int is -2147483648 to 2147483647)");
   if (text.empty() || ec != std::errc() || ptr != end) Fail(Quote(text) + " is not a number");
   return value;
 }
@@ -160,17 +211,25 @@ Words Tokenize(std::string_view line) {
   return words;
 }
 
-class ScriptParser {
+}  // namespace
+
+class ScriptParser::Impl {
 public:
-  ParseResult Run(std::string_view text, const std::string& fileName);
+  Impl(std::string fileName, NameTable& names, Mode mode) : file_(std::move(fileName)), table_(names), mode_(mode) {}
+
+  std::optional<ParseError> Next(std::string_view raw, Command& command) {
+    ++line_;
+    try {
+      command = ParseLine(raw);
+      return std::nullopt;
+    } catch (const Failure& f) {
+      return ParseError{file_, line_, f.message};
+    }
+  }
+  int Line() const { return line_; }
 
 private:
-  struct Declaration {
-    Kind kind;
-    int line;
-  };
-
-  Command ParseLine(int line, std::string_view raw);
+  Command ParseLine(std::string_view raw);
   void Check(const VerbForm& form, const Words& words, Command& c);
   void Fill(const VerbForm& form, Words& words, Command& c);
   void FillNode(Words& words, Command& c);
@@ -178,43 +237,60 @@ private:
   void FillDisplay(Words& words, Command& c);
   void FillWrite(Words& words, Command& c);
 
-  void Declare(const std::string& name, Kind kind);
-  void Use(const std::string& name, Kind kind) const;
-  std::string UseOrNone(const std::string& name, Kind kind) const;
-  std::vector<std::string> Objects(const std::string& list, Kind kind, bool allowNull) const;
+  NameId Declare(const std::string& name, Kind kind);
+  NameId Use(const std::string& name, Kind kind) const;
+  NameId UseOrNone(const std::string& name, Kind kind, std::string& kept) const;
+  void Objects(const std::string& list, Kind kind, bool allowNull, std::vector<std::string>& names,
+               std::vector<NameId>& ids) const;
 
-  std::map<std::string, Declaration, std::less<>> names_;
+  std::string file_;
+  NameTable& table_;
+  Mode mode_;
   int line_ = 0;
   int exitLine_ = 0;
 };
 
-ParseResult ScriptParser::Run(std::string_view text, const std::string& fileName) {
+ScriptParser::ScriptParser(std::string fileName, NameTable& names, Mode mode)
+    : impl_(std::make_unique<Impl>(std::move(fileName), names, mode)) {}
+ScriptParser::~ScriptParser() = default;
+std::optional<ParseError> ScriptParser::Next(std::string_view line, Command& command) {
+  return impl_->Next(line, command);
+}
+int ScriptParser::Line() const { return impl_->Line(); }
+
+ParseResult ParseScript(std::string_view text, const std::string& fileName) {
   ParseResult result;
-  int line = 0;
+  result.names = std::make_shared<NameTable>();
+  ScriptParser parser(fileName, *result.names);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     std::string_view raw = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     start = end == std::string_view::npos ? text.size() : end + 1;
-    ++line;
-    try {
-      result.commands.push_back(ParseLine(line, raw));
-    } catch (const Failure& f) {
+    Command command;
+    if (auto error = parser.Next(raw, command)) {
       result.commands.clear();
-      result.error = ParseError{fileName, line, f.message};
+      result.error = std::move(error);
       return result;
     }
+    result.commands.push_back(std::move(command));
   }
   return result;
 }
 
-Command ScriptParser::ParseLine(int line, std::string_view raw) {
-  line_ = line;
+Command ScriptParser::Impl::ParseLine(std::string_view raw) {
+  if (line_ == 1 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);  // a UTF-8 byte-order mark
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-  for (char c : raw)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) Fail("unexpected control character");
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    auto byte = static_cast<unsigned char>(raw[i]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", byte);
+      Fail(std::string("unexpected control character ") + code + " at column " + std::to_string(i + 1));
+    }
+  }
   Command c;
-  c.line = line;
+  c.line = line_;
   std::string_view trimmed = Trim(raw);
   c.text = std::string(trimmed);
   if (trimmed.empty()) return c;
@@ -232,13 +308,13 @@ Command ScriptParser::ParseLine(int line, std::string_view raw) {
       c.verb = form.verb;
       Check(form, words, c);
       Fill(form, words, c);
-      if (c.verb == Verb::Exit) exitLine_ = line;
+      if (c.verb == Verb::Exit) exitLine_ = line_;
       return c;
     }
   Fail("unknown command " + Quote(verb));
 }
 
-void ScriptParser::Check(const VerbForm& form, const Words& words, Command&) {
+void ScriptParser::Impl::Check(const VerbForm& form, const Words& words, Command&) {
   const std::string verb(form.word);
   if (words.positional.size() < form.required.size())
     Fail(Quote(verb) + " needs " + std::string(form.required[words.positional.size()]));
@@ -253,7 +329,7 @@ void ScriptParser::Check(const VerbForm& form, const Words& words, Command&) {
     if (!words.keys.count(k)) Fail(Quote(verb) + " needs " + std::string(k) + "=...");
 }
 
-void ScriptParser::Fill(const VerbForm& form, Words& words, Command& c) {
+void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
   auto& pos = words.positional;
   if (!pos.empty()) c.name = pos[0];
   switch (c.verb) {
@@ -261,11 +337,9 @@ void ScriptParser::Fill(const VerbForm& form, Words& words, Command& c) {
       if (c.name != kNone && c.name != "new") Fail("'layout' needs none or new, not " + Quote(c.name));
       break;
     case Verb::Open: {
-      auto it = names_.find(c.name);
-      if (it == names_.end())
-        Declare(c.name, Kind::Window);
-      else
-        Use(c.name, Kind::Window);
+      NameId known = table_.Find(c.name);
+      bool declares = known == kNoName || (mode_ == Mode::Replay && table_.Line(known) == line_);
+      c.id = declares ? Declare(c.name, Kind::Window) : Use(c.name, Kind::Window);
       if (words.keys.count("refuse")) {
         for (const std::string& r : Split(words.keys["refuse"], ',')) {
           if (r != "access" && r != "behavior" && r != "customization")
@@ -280,13 +354,13 @@ void ScriptParser::Fill(const VerbForm& form, Words& words, Command& c) {
     case Verb::Unregister:
     case Verb::Reset:
     case Verb::Draw:
-      Use(c.name, Kind::Window);
+      c.id = Use(c.name, Kind::Window);
       break;
     case Verb::Focus:
-      c.name = UseOrNone(c.name, Kind::Window);
+      c.id = UseOrNone(c.name, Kind::Window, c.name);
       break;
     case Verb::Component:
-      Declare(c.name, Kind::Component);
+      c.id = Declare(c.name, Kind::Component);
       if (words.keys.count("plm")) {
         c.plm = words.keys["plm"];
         if (!IsName(c.plm)) Fail(Quote(c.plm) + " is not a valid PLM identity");
@@ -295,11 +369,11 @@ void ScriptParser::Fill(const VerbForm& form, Words& words, Command& c) {
       if (words.keys.count("resolvable")) c.resolvable = ParseYesNo("resolvable", words.keys["resolvable"]);
       break;
     case Verb::Unload:
-      Use(c.name, Kind::Component);
+      c.id = Use(c.name, Kind::Component);
       break;
     case Verb::Container:
-      Declare(c.name, Kind::Container);
-      if (words.keys.count("in")) c.names = Objects(words.keys["in"], Kind::Window, false);
+      c.id = Declare(c.name, Kind::Container);
+      if (words.keys.count("in")) Objects(words.keys["in"], Kind::Window, false, c.names, c.ids);
       break;
     case Verb::Node:
       FillNode(words, c);
@@ -312,14 +386,14 @@ void ScriptParser::Fill(const VerbForm& form, Words& words, Command& c) {
       break;
     case Verb::Lock:
     case Verb::Unlock:
-      c.names = Objects(c.name, Kind::Component, true);
+      Objects(c.name, Kind::Component, true, c.names, c.ids);
       c.user = words.keys["by"];
       break;
     case Verb::Refresh:
-      c.names = Objects(c.name, Kind::Component, true);
+      Objects(c.name, Kind::Component, true, c.names, c.ids);
       break;
     case Verb::Read:
-      if (c.name != kNull) Use(c.name, Kind::Component);
+      if (c.name != kNull) c.id = Use(c.name, Kind::Component);
       break;
     case Verb::Write:
     case Verb::WriteOrReset:
@@ -348,33 +422,34 @@ void ScriptParser::Fill(const VerbForm& form, Words& words, Command& c) {
   (void)form;
 }
 
-void ScriptParser::FillNode(Words& words, Command& c) {
-  Declare(c.name, Kind::Node);
+void ScriptParser::Impl::FillNode(Words& words, Command& c) {
+  c.id = Declare(c.name, Kind::Node);
   c.icon = words.keys["icon"];
   if (!IsName(c.icon)) Fail(Quote(c.icon) + " is not a valid icon name");
-  if (words.keys.count("in")) c.container = UseOrNone(words.keys["in"], Kind::Container);
-  if (words.keys.count("object")) c.object = UseOrNone(words.keys["object"], Kind::Component);
+  if (words.keys.count("in")) c.containerId = UseOrNone(words.keys["in"], Kind::Container, c.container);
+  if (words.keys.count("object")) c.objectId = UseOrNone(words.keys["object"], Kind::Component, c.object);
   if (words.keys.count("parent")) {
-    c.parent = words.keys["parent"];
-    if (c.parent == c.name) Fail("node " + Quote(c.name) + " cannot be its own parent");
-    c.parent = UseOrNone(c.parent, Kind::Node);
+    const std::string& parent = words.keys["parent"];
+    if (parent == c.name) Fail("node " + Quote(c.name) + " cannot be its own parent");
+    c.parentId = UseOrNone(parent, Kind::Node, c.parent);
   }
 }
 
-void ScriptParser::FillColor(const Words& words, Command& c) {
-  Use(c.name, Kind::Window);
+void ScriptParser::Impl::FillColor(const Words& words, Command& c) {
+  c.id = Use(c.name, Kind::Window);
   if (auto it = words.keys.find("list"); it != words.keys.end()) {
     if (it->second != kNull) Fail("'list=' of 'color' can only be null");
     if (words.positional.size() > 1) Fail("a null list has no objects: unexpected " + Quote(words.positional[1]));
     c.nullList = true;
     return;
   }
+  c.colors.reserve(words.positional.size() - 1);
   for (std::size_t i = 1; i < words.positional.size(); ++i) {
     const std::string& word = words.positional[i];
     std::size_t colon = word.find(':');
     ColorItem item;
     item.object = word.substr(0, colon);
-    if (item.object != kNull) Use(item.object, Kind::Component);
+    if (item.object != kNull) item.id = Use(item.object, Kind::Component);
     if (colon != std::string::npos) {
       std::string values = word.substr(colon + 1);
       if (values.empty()) Fail("missing values after " + Quote(word));
@@ -385,24 +460,24 @@ void ScriptParser::FillColor(const Words& words, Command& c) {
   }
 }
 
-void ScriptParser::FillDisplay(Words& words, Command& c) {
-  Use(c.name, Kind::Node);
+void ScriptParser::Impl::FillDisplay(Words& words, Command& c) {
+  c.id = Use(c.name, Kind::Node);
   bool list = words.keys.count("list") != 0;
   bool single = words.keys.count("single") != 0;
   if (list && single) Fail("'display' takes list= or single=, not both");
   if (list) {
     c.via = DisplayVia::List;
-    c.names = Objects(words.keys["list"], Kind::Component, true);
+    Objects(words.keys["list"], Kind::Component, true, c.names, c.ids);
   } else if (single) {
     c.via = DisplayVia::Single;
     const std::string& one = words.keys["single"];
-    if (one != kNull) Use(one, Kind::Component);
     c.names = {one};
+    c.ids = {one == kNull ? kNoName : Use(one, Kind::Component)};
   }
 }
 
-void ScriptParser::FillWrite(Words& words, Command& c) {
-  c.names = Objects(c.name, Kind::Component, true);
+void ScriptParser::Impl::FillWrite(Words& words, Command& c) {
+  Objects(c.name, Kind::Component, true, c.names, c.ids);
   auto texts = [](const std::string& value) { return value == kNone ? std::vector<std::string>{} : Split(value, ','); };
   c.users = texts(words.keys["users"]);
   c.statuses = texts(words.keys["statuses"]);
@@ -413,40 +488,49 @@ void ScriptParser::FillWrite(Words& words, Command& c) {
   }
 }
 
-void ScriptParser::Declare(const std::string& name, Kind kind) {
+NameId ScriptParser::Impl::Declare(const std::string& name, Kind kind) {
   if (name == kNone || name == kNull) Fail(Quote(name) + " is a reserved word, not a name");
   if (!IsName(name)) Fail(Quote(name) + " is not a valid name (letters, digits, '_', '-', '.')");
-  auto [it, added] = names_.emplace(name, Declaration{kind, line_});
-  if (!added) Fail(Quote(name) + " is already declared (line " + std::to_string(it->second.line) + ")");
+  NameId known = table_.Find(name);
+  if (mode_ == Mode::Replay) {
+    // The table was filled from this very script: the declaration is there.
+    if (known == kNoName || table_.Line(known) != line_ || table_.Kind(known) != kind)
+      Fail("the script changed after it was checked: " + Quote(name) + " is not declared here");
+    return known;
+  }
+  if (known != kNoName) Fail(Quote(name) + " is already declared (line " + std::to_string(table_.Line(known)) + ")");
+  return table_.Add(name, kind, line_);
 }
 
-void ScriptParser::Use(const std::string& name, Kind kind) const {
-  auto it = names_.find(name);
-  if (it == names_.end()) Fail("unknown " + std::string(KindName(kind)) + " " + Quote(name));
-  if (it->second.kind != kind) Fail(Quote(name) + " is a " + KindName(it->second.kind) + ", not a " + KindName(kind));
+NameId ScriptParser::Impl::Use(const std::string& name, Kind kind) const {
+  NameId id = table_.Find(name);
+  // Replaying, the table also holds the names declared further down.
+  if (id == kNoName || table_.Line(id) > line_) Fail("unknown " + std::string(KindName(kind)) + " " + Quote(name));
+  if (table_.Kind(id) != kind) Fail(Quote(name) + " is a " + KindName(table_.Kind(id)) + ", not a " + KindName(kind));
+  return id;
 }
 
-std::string ScriptParser::UseOrNone(const std::string& name, Kind kind) const {
-  if (name == kNone) return "";
-  Use(name, kind);
-  return name;
+NameId ScriptParser::Impl::UseOrNone(const std::string& name, Kind kind, std::string& kept) const {
+  if (name == kNone) {
+    kept.clear();
+    return kNoName;
+  }
+  NameId id = Use(name, kind);
+  kept = name;
+  return id;
 }
 
-std::vector<std::string> ScriptParser::Objects(const std::string& list, Kind kind, bool allowNull) const {
-  if (list == kNone) return {};
-  std::vector<std::string> names = Split(list, ',');
+void ScriptParser::Impl::Objects(const std::string& list, Kind kind, bool allowNull, std::vector<std::string>& names,
+                                 std::vector<NameId>& ids) const {
+  names.clear();
+  ids.clear();
+  if (list == kNone) return;
+  names = Split(list, ',');
+  ids.reserve(names.size());
   for (const std::string& n : names) {
     if (n.empty()) Fail("empty name in the list " + Quote(list));
-    if (allowNull && n == kNull) continue;
-    Use(n, kind);
+    ids.push_back(allowNull && n == kNull ? kNoName : Use(n, kind));
   }
-  return names;
-}
-
-}  // namespace
-
-ParseResult ParseScript(std::string_view text, const std::string& fileName) {
-  return ScriptParser().Run(text, fileName);
 }
 
 }  // namespace vek_sandbox

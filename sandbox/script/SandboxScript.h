@@ -2,8 +2,19 @@
 // "FILE:LINE: message" error out. Pure: no host, no module, no I/O, so a
 // fuzzer can drive it directly. The language is described in
 // README.md ("The sandbox's script language").
+//
+// Two ways in:
+// - ParseScript: a whole text at once (tests, fuzzers).
+// - ScriptParser: line by line, for scripts too large to hold. The sandbox
+//   checks every line in a first pass (Mode::Declare fills a NameTable),
+//   then reads the script again and plays each line as soon as it is parsed
+//   (Mode::Replay resolves names against the finished table). Only the
+//   table is kept between the passes, never the lines.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +60,45 @@ enum class Verb {
 inline constexpr std::string_view kNull = "null";
 inline constexpr std::string_view kNone = "none";
 
+// What a declared name stands for.
+enum class NameKind : std::uint8_t { Window, Component, Container, Node };
+
+// Declared names get consecutive ids from 0, in the order of declaration.
+using NameId = std::int32_t;
+inline constexpr NameId kNoName = -1;  // none, or null in a list of components
+
+// Every name of a script with its kind and the line that declared it: a
+// chunked text arena and an open-addressing index, about 30 bytes a name
+// beyond its characters, with no per-name allocation.
+class NameTable {
+public:
+  NameId Find(std::string_view name) const;                    // kNoName when not declared
+  NameId Add(std::string_view name, NameKind kind, int line);  // the name is new
+  std::string_view Name(NameId id) const;
+  NameKind Kind(NameId id) const { return entries_[static_cast<std::size_t>(id)].kind; }
+  int Line(NameId id) const { return entries_[static_cast<std::size_t>(id)].line; }
+  std::size_t Size() const { return entries_.size(); }
+
+private:
+  struct Entry {
+    const char* text;
+    std::uint32_t length;
+    int line;
+    NameKind kind;
+  };
+  void Grow();
+
+  std::deque<Entry> entries_;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t chunkUsed_ = 0, chunkSize_ = 0;
+  std::vector<NameId> slots_;  // kNoName: empty
+};
+
 // One object of a colouring with the values it adds to the red, green, blue
 // and T arrays, in that order: fewer than four make the arrays unequal.
 struct ColorItem {
-  std::string object;  // kNull for a null pointer
+  std::string object;   // kNull for a null pointer
+  NameId id = kNoName;  // kNoName for null
   std::vector<int> values;
 };
 
@@ -68,6 +114,10 @@ struct Command {
   std::string value;  // its second word: layout mode, full identifier, variable value
   bool hasValue = false;
   std::vector<std::string> names;  // object lists; kNull entries are null pointers
+  // The declared names above as ids (kNoName for none and for null).
+  NameId id = kNoName;                                                   // of name, when it is a declared name
+  std::vector<NameId> ids;                                               // of names
+  NameId containerId = kNoName, objectId = kNoName, parentId = kNoName;  // node
 
   // component
   std::string plm;  // empty: no PLM identity
@@ -100,12 +150,35 @@ struct ParseError {
 
 struct ParseResult {
   std::vector<Command> commands;
-  std::optional<ParseError> error;  // set: commands is empty and nothing may run
+  std::optional<ParseError> error;   // set: commands is empty and nothing may run
+  std::shared_ptr<NameTable> names;  // the names the commands' ids refer to
 };
 
 // Parses a whole script and checks every name (declared before use, declared
 // once, of the right kind), so that a bad script is refused before anything
 // of it runs.
 ParseResult ParseScript(std::string_view text, const std::string& fileName);
+
+// Parses one line after the other (line numbers count from 1). A UTF-8
+// byte-order mark at the start of the first line is skipped.
+class ScriptParser {
+public:
+  enum class Mode {
+    Declare,  // names are declared into the table as the lines come
+    Replay,   // the table is complete: the lines were checked before
+  };
+  ScriptParser(std::string fileName, NameTable& names, Mode mode = Mode::Declare);
+  ~ScriptParser();
+  ScriptParser(const ScriptParser&) = delete;
+  ScriptParser& operator=(const ScriptParser&) = delete;
+
+  // The next line, without its '\n'. Fills command, or gives the error.
+  std::optional<ParseError> Next(std::string_view line, Command& command);
+  int Line() const;
+
+private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace vek_sandbox

@@ -1,6 +1,9 @@
 #include "HtmlReport.h"
 
-#include "Transcript.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace vek_sandbox {
 
@@ -10,27 +13,90 @@ namespace {
 constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:24px;color:#1d1d1f;background:#fff}"
     "h1{font-size:22px;margin:0 0 4px}h2{font-size:17px;margin:22px 0 8px}"
-    ".sub{color:#555;margin:0 0 12px}"
+    "a{color:#1a4f8b}.sub{color:#555;margin:0 0 12px;font-weight:normal}"
     "table{border-collapse:collapse;margin-bottom:8px}"
     "th,td{text-align:left;padding:4px 14px 4px 6px;border-bottom:1px solid #e3e3e3;font-size:14px}"
-    "th{font-weight:600;color:#444}"
-    ".icon{display:inline-flex;align-items:center;gap:6px;font-family:monospace;font-size:13px}"
-    ".swatch{display:inline-block;width:20px;height:20px;border:1px solid #1d1d1f;box-sizing:border-box}"
+    "th{font-weight:600;color:#444}td.name{white-space:nowrap}"
+    ".icon{display:inline-flex;align-items:center;gap:6px;font-family:monospace;font-size:13px;white-space:nowrap}"
+    ".swatch{display:inline-block;width:20px;height:20px;border:1px solid #1d1d1f;box-sizing:border-box;"
+    "vertical-align:middle}"
+    ".pair{display:inline-flex;align-items:center;gap:4px;white-space:nowrap}.arrow{color:#555}"
     ".glyph{display:inline-block;width:20px;height:20px;line-height:20px;text-align:center;border-radius:4px;"
     "background:#eeeae4;color:#6f6a62;font-size:12px}"
     ".none{color:#999}"
     ".lock-locked{color:#9b1c1c;font-weight:600}.lock-free{color:#22543d}"
-    "pre{background:#f6f6f4;padding:12px;font-size:13px;line-height:1.35;overflow-x:auto}";
+    "tr.changed td{background:#fff4cc}.mark{font-size:12px;color:#8a5a00;white-space:nowrap}"
+    ".legend{display:flex;flex-wrap:wrap;gap:6px;max-width:900px}"
+    ".ref{display:inline-flex;flex-direction:column;align-items:center;width:44px;font-size:11px;color:#555}"
+    ".ref .swatch{width:28px;height:28px}.ref.used .swatch{outline:3px solid #1d1d1f;outline-offset:1px}"
+    ".ref.used{color:#1d1d1f;font-weight:600}"
+    "details.transcript>summary{font-size:17px;font-weight:bold;margin:22px 0 8px;cursor:pointer}"
+    ".tx{background:#f6f6f4;padding:12px;font-family:monospace;font-size:13px;line-height:1.35;overflow-x:auto}"
+    ".tx div,.tx summary{white-space:pre}.tx details>summary{cursor:pointer}"
+    ".ln{display:inline-block;width:6ch;color:#999;text-align:right;margin-right:1ch;user-select:none}"
+    ".tx :target{background:#fff4cc}";
 
 std::string LockClass(const std::string& lock) {
   if (lock.rfind("locked by ", 0) == 0) return "lock-locked";
   if (lock == "not locked") return "lock-free";
   return "none";
 }
+
+bool ColorOfIcon(const std::string& icon, int& r, int& g, int& b) { return Transcript::ColorOf(icon, r, g, b); }
+
+std::string Rgb(int r, int g, int b) {
+  return "rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+}
+
+std::string Swatch(int r, int g, int b, const std::string& title) {
+  auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+  return "<span class=\"swatch\" style=\"background:" + Rgb(clamp(r), clamp(g), clamp(b)) + "\" title=\"" +
+         HtmlReport::Escape(title) + "\"></span>";
+}
+
+std::string IconCell(const std::string& icon) {
+  if (icon.empty()) return "<span class=\"none\">none</span>";
+  int r, g, b;
+  std::string mark;
+  if (ColorOfIcon(icon, r, g, b))
+    mark = Swatch(r, g, b, icon + ": " + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b));
+  else
+    mark = "<span class=\"glyph\">&#9671;</span>";
+  return "<span class=\"icon\">" + mark + HtmlReport::Escape(icon) + "</span>";
+}
+
+// The given colour beside the reference colour chosen for it.
+std::string ColorCell(const PageRow& row) {
+  int r, g, b;
+  if (!row.given || !ColorOfIcon(row.icon, r, g, b)) return "<span class=\"none\">&#8212;</span>";
+  const auto& v = *row.given;
+  std::string given = "given R, G, B, T: " + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " +
+                      std::to_string(v[2]) + ", " + std::to_string(v[3]);
+  std::string chosen =
+      "chosen " + row.icon + ": " + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b);
+  return "<span class=\"pair\">" + Swatch(v[0], v[1], v[2], given) + "<span class=\"arrow\">&#8594;</span>" +
+         Swatch(r, g, b, chosen) + "</span>";
+}
 }  // namespace
 
-std::string HtmlReport::Escape(const std::string& text) {
+const std::array<std::array<int, 3>, 54>& HtmlReport::ReferenceColors() {
+  static const std::array<std::array<int, 3>, 54> colors = {{
+      {0, 0, 0},       {0, 0, 128},     {0, 0, 255},     {0, 64, 0},      {0, 128, 0},     {0, 128, 128},
+      {0, 191, 255},   {0, 255, 0},     {0, 255, 255},   {64, 224, 208},  {127, 255, 0},   {128, 0, 0},
+      {128, 0, 128},   {128, 128, 0},   {128, 128, 128}, {138, 43, 226},  {153, 50, 204},  {165, 42, 42},
+      {192, 192, 192}, {210, 105, 30},  {221, 160, 221}, {230, 230, 250}, {240, 255, 255}, {245, 222, 179},
+      {250, 128, 114}, {255, 0, 0},     {255, 0, 255},   {255, 165, 0},   {255, 192, 203}, {255, 215, 0},
+      {255, 228, 196}, {255, 140, 0},   {255, 248, 220}, {255, 250, 250}, {255, 255, 0},   {255, 255, 240},
+      {255, 255, 255}, {51, 255, 102},  {220, 220, 10},  {1, 195, 255},   {204, 51, 255},  {21, 21, 102},
+      {180, 24, 120},  {136, 136, 136}, {0, 114, 178},   {0, 158, 115},   {86, 180, 233},  {204, 121, 167},
+      {204, 204, 204}, {213, 94, 0},    {230, 159, 0},   {240, 228, 66},  {60, 60, 248},   {198, 29, 29},
+  }};
+  return colors;
+}
+
+std::string HtmlReport::Escape(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   for (char c : text) {
     switch (c) {
       case '&':
@@ -52,40 +118,180 @@ std::string HtmlReport::Escape(const std::string& text) {
   return out;
 }
 
-std::string HtmlReport::IconCell(const std::string& icon) {
-  if (icon.empty()) return "<span class=\"none\">none</span>";
-  int r, g, b;
-  std::string mark;
-  if (Transcript::ColorOf(icon, r, g, b))
-    mark = "<span class=\"swatch\" style=\"background:rgb(" + std::to_string(r) + "," + std::to_string(g) + "," +
-           std::to_string(b) + ")\"></span>";
-  else
-    mark = "<span class=\"glyph\">&#9671;</span>";
-  return "<span class=\"icon\">" + mark + Escape(icon) + "</span>";
+HtmlReport::~HtmlReport() {
+  if (trees_) std::fclose(trees_);
+  if (transcript_) std::fclose(transcript_);
 }
 
-void HtmlReport::Write(std::FILE* out, const std::string& scriptName, const std::vector<TreeSnapshot>& trees,
-                       const std::string& transcript) {
-  std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>vek-sandbox: " +
-                     Escape(scriptName) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  page += "<h1>vek-sandbox</h1>\n<p class=\"sub\">Session " + Escape(scriptName) + ": " + std::to_string(trees.size()) +
-          " drawn tree(s), then the transcript.</p>\n";
-  for (const TreeSnapshot& t : trees) {
-    page +=
-        "<h2>" + Escape(t.window) + " <span class=\"sub\">(draw at line " + std::to_string(t.line) + ")</span></h2>\n";
-    if (t.nodes.empty()) {
-      page += "<p class=\"none\">no node</p>\n";
+bool HtmlReport::Open() {
+  trees_ = std::tmpfile();
+  if (!trees_) return false;
+  transcript_ = std::tmpfile();
+  return transcript_ != nullptr;
+}
+
+void HtmlReport::Spool(std::FILE* spool, const std::string& text) {
+  if (spoolError_) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), spool) != text.size()) spoolError_ = errno ? errno : EIO;
+}
+
+std::uint32_t HtmlReport::Intern(const std::string& text) {
+  auto [it, added] = textIds_.emplace(text, static_cast<std::uint32_t>(texts_.size()));
+  if (added) texts_.push_back(text);
+  return it->second;
+}
+
+void HtmlReport::NoteInUse(const std::string& icon) {
+  int r, g, b;
+  if (!ColorOfIcon(icon, r, g, b)) return;
+  const auto& colors = ReferenceColors();
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    if (colors[i] == std::array<int, 3>{r, g, b}) inUse_[i] = true;
+}
+
+void HtmlReport::BeginTree(const std::string& window, NameId windowId, int line) {
+  ++treeCount_;
+  current_ = &windows_[windowId];
+  second_ = current_->lastLine != 0;
+  drawing_.clear();
+  std::string head = "<h2>" + Escape(window) + " <span class=\"sub\">(<a href=\"#L" + std::to_string(line) +
+                     "\">draw at line " + std::to_string(line) + "</a>";
+  if (second_)
+    head += "; marked: changed since the draw at <a href=\"#L" + std::to_string(current_->lastLine) + "\">line " +
+            std::to_string(current_->lastLine) + "</a>";
+  head += ")</span></h2>\n";
+  current_->lastLine = line;
+  Spool(trees_, head);
+}
+
+void HtmlReport::Row(const PageRow& row) {
+  if (!current_) return;
+  Drawn now{row.node, Intern(row.icon), Intern(row.secondary), Intern(row.lock)};
+  if (drawing_.empty())
+    Spool(trees_,
+          "<table>\n<tr><th>node</th><th>icon</th><th>secondary icon</th><th>given &#8594; chosen colour</th>"
+          "<th>lock status</th>" +
+              std::string(second_ ? "<th>since the last draw</th>" : "") + "</tr>\n");
+  drawing_.push_back(now);
+  NoteInUse(row.icon);
+  std::string change;
+  if (second_) {
+    auto it = std::lower_bound(current_->last.begin(), current_->last.end(), row.node,
+                               [](const Drawn& d, NameId n) { return d.node < n; });
+    if (it == current_->last.end() || it->node != row.node) {
+      change = "new";
+    } else {
+      std::vector<std::string> was;
+      if (it->icon != now.icon) was.push_back("icon was " + (Interned(it->icon).empty() ? "none" : Interned(it->icon)));
+      if (it->secondary != now.secondary)
+        was.push_back("secondary was " + (Interned(it->secondary).empty() ? "none" : Interned(it->secondary)));
+      if (it->lock != now.lock) was.push_back("lock was " + Interned(it->lock));
+      for (std::size_t i = 0; i < was.size(); ++i) change += (i ? "; " : "") + was[i];
+    }
+  }
+  const std::string depth = std::to_string(std::min(row.depth, 16));
+  std::string name = Escape(row.name);
+  if (row.depth > 16) name = "<span class=\"none\">(depth " + std::to_string(row.depth) + ")</span> " + name;
+  std::string html = std::string("<tr") + (change.empty() ? "" : " class=\"changed\"") +
+                     "><td class=\"name\" style=\"padding-left:" + std::to_string(6 + 22 * std::min(row.depth, 16)) +
+                     "px\">" + name + "</td><td>" + IconCell(row.icon) + "</td><td>" + IconCell(row.secondary) +
+                     "</td><td>" + ColorCell(row) + "</td><td class=\"" + LockClass(row.lock) + "\">" +
+                     Escape(row.lock) + "</td>";
+  if (second_) html += "<td class=\"mark\">" + (change.empty() ? std::string() : "&#9679; " + Escape(change)) + "</td>";
+  Spool(trees_, html + "</tr>\n");
+  (void)depth;
+}
+
+void HtmlReport::EndTree() {
+  if (!current_) return;
+  Spool(trees_, drawing_.empty() ? "<p class=\"none\">no node</p>\n" : "</table>\n");
+  std::sort(drawing_.begin(), drawing_.end(), [](const Drawn& a, const Drawn& b) { return a.node < b.node; });
+  current_->last.swap(drawing_);
+  drawing_.clear();
+  drawing_.shrink_to_fit();
+  current_ = nullptr;
+}
+
+void HtmlReport::CopyLine(int scriptLine, const std::string& text) {
+  ++transcriptLines_;
+  Spool(transcript_, std::to_string(scriptLine) + "\t" + text + "\n");
+}
+
+bool HtmlReport::Copy(std::FILE* spool, std::FILE* out, bool transcript) {
+  if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) return false;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  bool open = false;  // a command's <details> is open
+  bool ok = true;
+  for (ssize_t n; ok && (n = getline(&line, &capacity, spool)) > 0;) {
+    if (!transcript) {
+      ok = std::fwrite(line, 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
       continue;
     }
-    page += "<table>\n<tr><th>node</th><th>icon</th><th>secondary icon</th><th>lock status</th></tr>\n";
-    for (const NodeSnapshot& n : t.nodes)
-      page += "<tr><td style=\"padding-left:" + std::to_string(6 + 22 * n.depth) + "px\">" + Escape(n.name) +
-              "</td><td>" + IconCell(n.icon) + "</td><td>" + IconCell(n.secondary) + "</td><td class=\"" +
-              LockClass(n.lock) + "\">" + Escape(n.lock) + "</td></tr>\n";
-    page += "</table>\n";
+    std::string_view record(line, static_cast<std::size_t>(n));
+    if (record.back() == '\n') record.remove_suffix(1);
+    std::size_t tab = record.find('\t');
+    const int scriptLine = std::atoi(std::string(record.substr(0, tab)).c_str());
+    std::string_view text = record.substr(tab + 1);
+    const bool command = text.substr(0, 2) == "> ";
+    std::string html;
+    if ((scriptLine || command) && open) {
+      html += "</details>\n";
+      open = false;
+    }
+    std::string number = scriptLine ? std::to_string(scriptLine) : "";
+    std::string id = scriptLine ? " id=\"L" + number + "\"" : "";
+    if (command) {
+      html.append("<details open><summary").append(id).append("><span class=\"ln\">").append(number).append("</span>");
+      html.append(Escape(text)).append("</summary>\n");
+      open = true;
+    } else {
+      html.append("<div").append(id).append("><span class=\"ln\">").append(number).append("</span>");
+      html.append(Escape(text)).append("</div>\n");
+    }
+    ok = std::fputs(html.c_str(), out) >= 0;
   }
-  page += "<h2>Transcript</h2>\n<pre>" + Escape(transcript) + "</pre>\n</body>\n</html>\n";
-  std::fputs(page.c_str(), out);
+  const bool readFailed = std::ferror(spool) != 0;
+  std::free(line);
+  if (ok && open) ok = std::fputs("</details>\n", out) >= 0;
+  return ok && !readFailed;
+}
+
+bool HtmlReport::Write(std::FILE* out, const std::string& scriptName) {
+  if (spoolError_) {
+    errno = spoolError_;
+    return false;
+  }
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>vek-sandbox: " +
+      Escape(scriptName) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+  page += "<h1>vek-sandbox</h1>\n<p class=\"sub\">Session " + Escape(scriptName) + ": " + std::to_string(treeCount_) +
+          (treeCount_ == 1 ? " drawn tree" : " drawn trees") +
+          ", the reference colours, then the transcript. A coloured node shows the colour it was given beside the "
+          "reference colour chosen for it; hover a swatch for its values.</p>\n";
+  if (std::fputs(page.c_str(), out) < 0 || !Copy(trees_, out, false)) return false;
+
+  std::string legend =
+      "<h2>The 54 reference colours <span class=\"sub\">(outlined: in use in a drawn tree)</span></h2>\n"
+      "<div class=\"legend\">\n";
+  const auto& colors = ReferenceColors();
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const auto& c = colors[i];
+    std::string name = "I_Color_" + std::to_string(1000 + c[0]).substr(1) + "_" +
+                       std::to_string(1000 + c[1]).substr(1) + "_" + std::to_string(1000 + c[2]).substr(1) + "_000";
+    legend += std::string("<span class=\"ref") + (inUse_[i] ? " used" : "") + "\">" +
+              Swatch(c[0], c[1], c[2],
+                     name + ": " + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
+                         (inUse_[i] ? " (in use)" : "")) +
+              std::to_string(i + 1) + "</span>\n";
+  }
+  legend += "</div>\n<details class=\"transcript\" open><summary>Transcript (" + std::to_string(transcriptLines_) +
+            " lines)</summary>\n<div class=\"tx\">\n";
+  if (std::fputs(legend.c_str(), out) < 0 || !Copy(transcript_, out, true)) return false;
+  if (std::fputs("</div>\n</details>\n</body>\n</html>\n", out) < 0) return false;
+  return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 }  // namespace vek_sandbox

@@ -1,23 +1,87 @@
-// The --html page: every tree as `draw` showed it, then the transcript.
-// One self-contained file: inline style, no script, nothing fetched.
+// The --html page: every tree as `draw` showed it, the reference colours,
+// then the transcript. One self-contained file: inline style, no script,
+// nothing fetched.
+//
+// Nothing of the session is held in memory: the drawn trees and the
+// transcript go to two spool files as the session plays, and Write puts the
+// page together from them at the end. What is kept is, per window, the last
+// draw's icons and lock statuses (to mark what changed at the next draw).
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "TreeSnapshot.h"
+#include "SandboxScript.h"
+#include "Transcript.h"
 
 namespace vek_sandbox {
 
-class HtmlReport {
+// One node as a draw showed it.
+struct PageRow {
+  NameId node = kNoName;
+  std::string_view name;
+  int depth = 0;
+  std::string icon;                           // what SetNodePixmap set last ("" for none)
+  std::string secondary;                      // what SetNodeSecondaryPixmap set last ("" for none)
+  std::string lock;                           // the lock status the cache gives for the node's component
+  const std::array<int, 4>* given = nullptr;  // R, G, B, T the colouring gave its object
+};
+
+class HtmlReport final : public TranscriptCopy {
 public:
-  static void Write(std::FILE* out, const std::string& scriptName, const std::vector<TreeSnapshot>& trees,
-                    const std::string& transcript);
+  HtmlReport() = default;
+  ~HtmlReport() override;
+  HtmlReport(const HtmlReport&) = delete;
+  HtmlReport& operator=(const HtmlReport&) = delete;
+
+  // Makes the spool files; false with errno set when it cannot.
+  bool Open();
+
+  void BeginTree(const std::string& window, NameId windowId, int line);
+  void Row(const PageRow& row);
+  void EndTree();
+  void CopyLine(int scriptLine, const std::string& text) override;
+
+  // Writes the whole page; false with errno set when a write failed (a
+  // spool's or the page's).
+  bool Write(std::FILE* out, const std::string& scriptName);
+
+  // The 54 reference colours of the module's palette, in its order.
+  static const std::array<std::array<int, 3>, 54>& ReferenceColors();
+  static std::string Escape(std::string_view text);
 
 private:
-  static std::string Escape(const std::string& text);
-  static std::string IconCell(const std::string& icon);
+  struct Drawn {
+    NameId node;
+    std::uint32_t icon, secondary, lock;
+  };
+  struct WindowState {
+    int lastLine = 0;
+    std::vector<Drawn> last;  // sorted by node
+  };
+
+  std::uint32_t Intern(const std::string& text);
+  const std::string& Interned(std::uint32_t id) const { return texts_[id]; }
+  void NoteInUse(const std::string& icon);
+  void Spool(std::FILE* spool, const std::string& text);
+  bool Copy(std::FILE* spool, std::FILE* out, bool transcript);
+
+  std::FILE* trees_ = nullptr;
+  std::FILE* transcript_ = nullptr;
+  int spoolError_ = 0;
+  int treeCount_ = 0;
+  long transcriptLines_ = 0;
+  std::array<bool, 54> inUse_{};
+  std::unordered_map<std::string, std::uint32_t> textIds_;
+  std::vector<std::string> texts_;
+  std::unordered_map<NameId, WindowState> windows_;
+  WindowState* current_ = nullptr;
+  std::vector<Drawn> drawing_;
+  bool second_ = false;
 };
 
 }  // namespace vek_sandbox

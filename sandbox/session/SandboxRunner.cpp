@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <utility>
 
+#include "HtmlReport.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
 #include "VEKCompassNavigatorUtilities.h"
@@ -21,6 +23,23 @@ namespace {
 constexpr const char* kWindowType = "VEKFrmWindow";
 // What the sandbox puts in getCacheValue's outputs, to see whether they were written.
 constexpr const char* kUnset = "<unset>";
+// Labels of a drawn tree are padded up to this column at most, and indented
+// by two columns a level up to kDeepestIndent levels: a draw writes about as
+// much as its nodes' names, however deep or wide the tree.
+constexpr std::size_t kIconColumn = 48;
+constexpr int kDeepestIndent = 16;
+
+std::string Label(int depth, std::string_view name) {
+  std::string label(2 * static_cast<std::size_t>(std::min(depth, kDeepestIndent)), ' ');
+  if (depth > kDeepestIndent) label.append("(depth ").append(std::to_string(depth)).append(") ");
+  return label.append(name);
+}
+
+std::size_t LabelWidth(int depth, std::size_t nameSize) {
+  std::size_t width = 2 * static_cast<std::size_t>(std::min(depth, kDeepestIndent)) + nameSize;
+  if (depth > kDeepestIndent) width += 8 + std::to_string(depth).size();
+  return width;
+}
 
 std::string Join(const std::vector<std::string>& items, const char* separator = ",") {
   std::string out;
@@ -100,17 +119,24 @@ void SandboxRunner::Start() {
 
 void SandboxRunner::Run(const Command& c) {
   if (c.verb == Verb::Comment || c.verb == Verb::Blank) {
-    out_.Verbatim(c.text);
+    out_.Verbatim(c.text, c.line);
     return;
   }
-  out_.Echo(c.text);
+  out_.Echo(c.text, c.line);
   Dispatch(c);
   RepaintRequested();
-  // Pixmap calls made outside a display the sandbox asked for.
-  for (auto& n : world_.Nodes())
-    for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + n.name + ": " + call);
+  ReportPixmapCalls();
   ReportCompassCalls();
   ReportHostChanges();
+}
+
+// Pixmap calls made outside a display the sandbox asked for (those it asked
+// for were taken as they were shown), in the order the nodes were declared.
+void SandboxRunner::ReportPixmapCalls() {
+  std::vector<NameId> touched = world_.TakeTouchedNodes();
+  std::sort(touched.begin(), touched.end());
+  for (NameId n : touched)
+    for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + NameOf(n) + ": " + call);
 }
 
 void SandboxRunner::Dispatch(const Command& c) {
@@ -134,23 +160,23 @@ void SandboxRunner::Dispatch(const Command& c) {
       Focus(c);
       break;
     case Verb::Register:
-      Guarded("RegisterWindow", [&] { VEKCompassInTreeEnabler::RegisterWindow(world_.Window(c.name).window); });
+      Guarded("RegisterWindow", [&] { VEKCompassInTreeEnabler::RegisterWindow(world_.Window(c.id)); });
       break;
     case Verb::Unregister:
-      Guarded("UnregisterWindow", [&] { VEKCompassInTreeEnabler::UnregisterWindow(world_.Window(c.name).window); });
+      Guarded("UnregisterWindow", [&] { VEKCompassInTreeEnabler::UnregisterWindow(world_.Window(c.id)); });
       break;
     case Verb::Component:
-      world_.AddComponent(c.name, c.plm, c.redraw, c.resolvable);
+      world_.AddComponent(c.id, c.plm, c.redraw, c.resolvable);
       break;
     case Verb::Unload:
-      if (VEKPLMComponent* comp = world_.Component(c.name)) comp->SetResolvable(false);
+      if (VEKPLMComponent* comp = world_.Component(c.id)) comp->SetResolvable(false);
       out_.Effect(c.name + " no longer resolves in the 3D space");
       break;
     case Verb::Container:
-      world_.AddContainer(c.name, c.names);
+      world_.AddContainer(c.id, c.ids);
       break;
     case Verb::Node:
-      world_.AddNode(c.name, c.container, c.object, c.icon, c.parent);
+      world_.AddNode(c.id, c.containerId, c.objectId, c.icon, c.parentId);
       break;
     case Verb::Color:
       Color(c);
@@ -216,8 +242,8 @@ void SandboxRunner::Dispatch(const Command& c) {
 }
 
 void SandboxRunner::Open(const Command& c) {
-  WindowEntry& w = world_.WindowNamed(c.name);
-  if (!w.window) return out_.Effect("no memory for the window " + c.name);
+  VEKFrmWindow* window = world_.WindowNamed(c.id);
+  if (!window) return out_.Effect("no memory for the window " + c.name);
   static const IID* const ids[] = {&IID_VEKIGraphContainerAccess, &IID_VEKIPLMCompassBehaviorMngt,
                                    &IID_VEKIPLMCompassQuadrantsCustomizationMngt};
   static const char* const words[] = {"access", "behavior", "customization"};
@@ -226,27 +252,26 @@ void SandboxRunner::Open(const Command& c) {
   for (int i = 0; i < 3; ++i) {
     bool refused = std::find(c.refuse.begin(), c.refuse.end(), words[i]) != c.refuse.end();
     if (!refused) {
-      w.window->AnswerInterface(*ids[i]);
+      window->AnswerInterface(*ids[i]);
       continue;
     }
-    w.window->RefuseInterface(*ids[i]);
+    window->RefuseInterface(*ids[i]);
     out_.Effect(c.name + " refuses " + interfaces[i]);
   }
-  if (w.openIn) return out_.Effect(c.name + " is open already");
+  if (world_.OpenIn(c.id)) return out_.Effect(c.name + " is open already");
   VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
   if (!layout) return out_.Effect("no current layout: " + c.name + " cannot open");
   out_.Effect("the layout sends WINDOW_CREATED; " + c.name + " is current");
-  w.openIn = layout;
-  Guarded("WINDOW_CREATED", [&] { layout->OpenWindow(w.window); });
+  world_.SetOpenIn(c.id, layout);
+  Guarded("WINDOW_CREATED", [&] { layout->OpenWindow(window); });
 }
 
 void SandboxRunner::Close(const Command& c) {
-  WindowEntry& w = world_.Window(c.name);
-  if (!w.openIn) return out_.Effect(c.name + " is not open");
+  VEKFrmLayout* layout = world_.OpenIn(c.id);
+  if (!layout) return out_.Effect(c.name + " is not open");
   out_.Effect("the layout sends WINDOW_DELETED; " + c.name + " closes");
-  VEKFrmLayout* layout = w.openIn;
-  w.openIn = nullptr;
-  Guarded("WINDOW_DELETED", [&] { layout->CloseWindow(w.window); });
+  world_.SetOpenIn(c.id, nullptr);
+  Guarded("WINDOW_DELETED", [&] { layout->CloseWindow(world_.Window(c.id)); });
 }
 
 void SandboxRunner::Focus(const Command& c) {
@@ -256,23 +281,21 @@ void SandboxRunner::Focus(const Command& c) {
     layout->SetCurrentWindow(nullptr);
     return out_.Effect("no current window");
   }
-  WindowEntry& w = world_.Window(c.name);
-  if (w.openIn != layout) return out_.Effect(c.name + " is not open in the current layout");
-  layout->SetCurrentWindow(w.window);
+  if (world_.OpenIn(c.id) != layout) return out_.Effect(c.name + " is not open in the current layout");
+  layout->SetCurrentWindow(world_.Window(c.id));
   out_.Effect(c.name + " is current");
 }
 
 void SandboxRunner::Color(const Command& c) {
-  WindowEntry& w = world_.Window(c.name);
   HRESULT hr = S_OK;
-  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(w.window, hr);
+  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(c.id), hr);
   if (!update) return out_.Effect(c.name + " does not answer VEKIPLMCompassTreeUpdate: " + Transcript::Hex(hr));
   VEKListPtrVEKBaseUnknown objects;
   VEKRawCollint red, green, blue, t;
   VEKRawCollint* arrays[] = {&red, &green, &blue, &t};
   std::vector<std::string> names;
   for (const ColorItem& item : c.colors) {
-    objects.Append(world_.Component(item.object));
+    objects.Append(world_.Component(item.id));
     names.push_back(item.object);
     for (std::size_t k = 0; k < item.values.size(); ++k) arrays[k]->Append(item.values[k]);
   }
@@ -291,73 +314,104 @@ void SandboxRunner::Color(const Command& c) {
     result = update->SetTreeRGBTForQuadrant(c.nullList ? nullptr : &objects, red, green, blue, t);
   });
   update->Release();
-  if (ok) out_.Effect(what + ") = " + Transcript::Hex(result));
+  if (!ok) return;
+  out_.Effect(what + ") = " + Transcript::Hex(result));
+  if (!page_ || result < 0) return;
+  // What each object was given, by its position in the four arrays (an
+  // object listed twice keeps its first position).
+  auto& given = given_[c.id];
+  given.clear();
+  for (std::size_t i = 0; i < c.colors.size(); ++i) {
+    const int at = static_cast<int>(i) + 1;
+    if (c.colors[i].id == kNoName || at > red.Size() || at > green.Size() || at > blue.Size() || at > t.Size())
+      continue;
+    given.emplace(c.colors[i].id, Rgbt{red[at], green[at], blue[at], t[at]});
+  }
 }
 
 void SandboxRunner::Reset(const Command& c) {
-  WindowEntry& w = world_.Window(c.name);
   HRESULT hr = S_OK;
-  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(w.window, hr);
+  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(c.id), hr);
   if (!update) return out_.Effect(c.name + " does not answer VEKIPLMCompassTreeUpdate: " + Transcript::Hex(hr));
   long result = 0;
   bool ok = Guarded("ResetTreeRGBTForQuadrant", [&] { result = update->ResetTreeRGBTForQuadrant(); });
   update->Release();
-  if (ok) out_.Effect("ResetTreeRGBTForQuadrant() = " + Transcript::Hex(result));
+  if (!ok) return;
+  out_.Effect("ResetTreeRGBTForQuadrant() = " + Transcript::Hex(result));
+  if (result >= 0) given_.erase(c.id);
 }
 
-std::string SandboxRunner::DisplayNode(NodeEntry& node) {
+std::string SandboxRunner::DisplayNode(NameId node) {
+  VEKGraphNode* n = world_.Node(node);
+  if (!n) return "no node (no memory for it)";
   VEKListValVEKBaseUnknown_var candidates;
-  if (!node.object.empty()) candidates.Append(VEKBaseUnknown_var(world_.Component(node.object)));
-  VEKUnicodeString icon(node.icon.c_str());
-  Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, node.node, icon); });
+  if (world_.ObjectOf(node) != kNoName) candidates.Append(VEKBaseUnknown_var(world_.Component(world_.ObjectOf(node))));
+  Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, n->DefaultIcon()); });
   return Describe(world_.TakeCalls(node));
 }
 
 void SandboxRunner::Draw(const Command& c) {
-  TreeSnapshot snapshot{c.name, c.line, {}};
-  std::vector<TreeRow> rows = world_.TreeOf(c.name);
+  std::vector<TreeRow> rows = world_.TreeOf(c.id);
   if (rows.empty())
     out_.Effect("tree of " + c.name + ": no node");
   else
     out_.Effect("tree of " + c.name + ":");
   std::size_t width = 0;
-  for (const TreeRow& r : rows) width = std::max(width, 2 * static_cast<std::size_t>(r.depth) + r.node->name.size());
-  for (const TreeRow& r : rows) {
-    NodeEntry& n = *r.node;
-    std::string shown = DisplayNode(n);
-    std::string label = std::string(2 * static_cast<std::size_t>(r.depth), ' ') + n.name;
-    std::string line = label;
-    line.append(width + 2 - label.size(), ' ').append(shown);
-    std::string lock = LockStatus(n.object, false);
-    if (!lock.empty()) line += "  [" + lock + "]";
-    out_.Effect(line, 2);
-    snapshot.nodes.push_back({n.name, r.depth, n.node->GetNodePixmap().Str(), n.node->GetNodeSecondaryPixmap().Str(),
-                              LockStatus(n.object, true)});
+  for (const TreeRow& r : rows) width = std::max(width, LabelWidth(r.depth, world_.Name(r.node).size()));
+  width = std::min(width, kIconColumn);
+  const std::unordered_map<NameId, Rgbt>* given = nullptr;
+  if (page_) {
+    page_->BeginTree(c.name, c.id, c.line);
+    if (auto it = given_.find(c.id); it != given_.end()) given = &it->second;
   }
-  snapshots_.push_back(std::move(snapshot));
+  for (const TreeRow& r : rows) {
+    std::string shown = DisplayNode(r.node);
+    std::string line = Label(r.depth, world_.Name(r.node));
+    line.append(line.size() < width ? width + 2 - line.size() : 2, ' ').append(shown);
+    const NameId object = world_.ObjectOf(r.node);
+    std::string lock = LockStatus(object, false);
+    if (!lock.empty()) line.append("  [").append(lock).append("]");
+    out_.Effect(line, 2);
+    if (!page_) continue;
+    PageRow row;
+    row.node = r.node;
+    row.name = world_.Name(r.node);
+    row.depth = r.depth;
+    if (VEKGraphNode* n = world_.Node(r.node)) {
+      row.icon = n->GetNodePixmap().Str();
+      row.secondary = n->GetNodeSecondaryPixmap().Str();
+    }
+    row.lock = LockStatus(object, true);
+    if (given && object != kNoName)
+      if (auto it = given->find(object); it != given->end()) row.given = &it->second;
+    page_->Row(row);
+  }
+  if (page_) page_->EndTree();
 }
 
 void SandboxRunner::Display(const Command& c) {
-  NodeEntry& n = world_.Node(c.name);
-  VEKUnicodeString icon(n.icon.c_str());
+  VEKGraphNode* n = world_.Node(c.id);
+  if (!n) return out_.Effect("node " + c.name + ": no node (no memory for it)");
+  const VEKUnicodeString& icon = n->DefaultIcon();
   if (c.via == DisplayVia::Single) {
-    VEKBaseUnknown* candidate = world_.Component(c.names.front());
-    Guarded("NodeIconDisplay", [&] { VEKCompassInTreeEnabler::NodeIconDisplay(candidate, n.node, icon); });
+    VEKBaseUnknown* candidate = world_.Component(c.ids.front());
+    Guarded("NodeIconDisplay", [&] { VEKCompassInTreeEnabler::NodeIconDisplay(candidate, n, icon); });
   } else {
-    std::vector<std::string> names = c.names;
-    if (c.via == DisplayVia::Default && !n.object.empty()) names = {n.object};
+    std::vector<NameId> ids = c.ids;
+    if (c.via == DisplayVia::Default && world_.ObjectOf(c.id) != kNoName) ids = {world_.ObjectOf(c.id)};
+    if (c.via == DisplayVia::Default && world_.ObjectOf(c.id) == kNoName) ids.clear();
     VEKListValVEKBaseUnknown_var candidates;
-    for (const std::string& name : names) candidates.Append(VEKBaseUnknown_var(world_.Component(name)));
-    Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n.node, icon); });
+    for (NameId id : ids) candidates.Append(VEKBaseUnknown_var(world_.Component(id)));
+    Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, icon); });
   }
-  std::vector<std::string> calls = world_.TakeCalls(n);
-  if (calls.empty()) out_.Effect("node " + n.name + ": no pixmap call");
-  for (const std::string& call : calls) out_.Effect("node " + n.name + ": " + call);
+  std::vector<std::string> calls = world_.TakeCalls(c.id);
+  if (calls.empty()) out_.Effect("node " + c.name + ": no pixmap call");
+  for (const std::string& call : calls) out_.Effect("node " + c.name + ": " + call);
 }
 
 void SandboxRunner::LockUnlock(const Command& c, int operation) {
   VEKListPtrVEKIPLMComponent components;
-  for (const std::string& name : c.names) components.Append(world_.Component(name));
+  for (NameId id : c.ids) components.Append(world_.Component(id));
   auto* notification = new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()));
   VEKNavEventManager* manager = VEKNavEventManager::Instance();
   if (!notification || !manager) {
@@ -381,7 +435,7 @@ void SandboxRunner::Redeliver() {
 
 void SandboxRunner::Refresh(const Command& c) {
   VEKListValVEKBaseUnknown_var objects;
-  for (const std::string& name : c.names) objects.Append(VEKBaseUnknown_var(world_.Component(name)));
+  for (NameId id : c.ids) objects.Append(VEKBaseUnknown_var(world_.Component(id)));
   out_.Effect("the session publishes a refresh of " + Listed(c.names));
   Guarded("the refresh notification", [&] { VEKSession::Open()->Refresh(objects); });
 }
@@ -390,7 +444,7 @@ void SandboxRunner::Read(const Command& c) {
   VEKUnicodeString user(kUnset), status(kUnset);
   long hr = 0;
   if (!Guarded("getCacheValue",
-               [&] { hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(c.name), user, status); }))
+               [&] { hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(c.id), user, status); }))
     return;
   std::string line = "getCacheValue(" + c.name + ") = " + Transcript::Hex(hr);
   if (status.Str() != kUnset) line += ", lockStatus \"" + status.Str() + "\"";
@@ -404,7 +458,7 @@ void SandboxRunner::Read(const Command& c) {
 void SandboxRunner::Write(const Command& c) {
   VEKListPtrVEKIPLMComponent components;
   VEKListValVEKUnicodeString users, statuses;
-  for (const std::string& name : c.names) components.Append(world_.Component(name));
+  for (NameId id : c.ids) components.Append(world_.Component(id));
   for (const std::string& u : c.users) users.Append(VEKUnicodeString(u.c_str()));
   for (const std::string& s : c.statuses) statuses.Append(VEKUnicodeString(s.c_str()));
   long hr = 0;
@@ -464,7 +518,19 @@ void SandboxRunner::Finish() {
   if (!exited_) {
     out_.Echo("exit  (end of script)");
     Exit();
+    RepaintRequested();
+    ReportPixmapCalls();
+    ReportCompassCalls();
     ReportHostChanges();
+  }
+  // A last look at everything, once: calls the module made through a node or
+  // a compass it kept beyond the command that handed it out.
+  for (NameId n : world_.AllNodes())
+    for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + NameOf(n) + ": " + call);
+  for (NameId w : world_.Windows()) {
+    VEKFrmWindow* window = world_.Window(w);
+    for (const std::string& call : window->CompassCalls()) out_.Effect("compass of " + NameOf(w) + ": " + call);
+    window->CompassCalls().clear();
   }
   VEKHostTesting::SetRedrawListener(nullptr);
   world_.Release();
@@ -489,17 +555,23 @@ void SandboxRunner::RepaintRequested() {
   if (redrawRequests_.empty()) return;
   std::vector<const VEKBaseUnknown*> requests;
   requests.swap(redrawRequests_);
-  for (const ComponentEntry& c : world_.Components()) {
-    long asked = std::count_if(requests.begin(), requests.end(),
-                               [&](const VEKBaseUnknown* o) { return VEKSameIdentity(o, c.component); });
-    if (asked == 0) continue;
-    out_.Effect("redraw " + c.name + (asked > 1 ? " (asked " + std::to_string(asked) + " times)" : ""));
-    for (NodeEntry* n : world_.NodesShowing(c.component)) out_.Effect("node " + n->name + ": " + DisplayNode(*n), 2);
+  std::vector<NameId> asked;
+  asked.reserve(requests.size());
+  for (const VEKBaseUnknown* object : requests)
+    if (NameId id = world_.ComponentOf(object); id != kNoName) asked.push_back(id);
+  std::sort(asked.begin(), asked.end());
+  for (std::size_t i = 0; i < asked.size();) {
+    std::size_t j = i;
+    while (j < asked.size() && asked[j] == asked[i]) ++j;
+    const std::size_t times = j - i;
+    out_.Effect("redraw " + NameOf(asked[i]) + (times > 1 ? " (asked " + std::to_string(times) + " times)" : ""));
+    for (NameId n : world_.NodesShowing(asked[i])) out_.Effect("node " + NameOf(n) + ": " + DisplayNode(n), 2);
+    i = j;
   }
 }
 
-std::string SandboxRunner::LockStatus(const std::string& component, bool forPage) {
-  if (component.empty()) return forPage ? "no component" : "";
+std::string SandboxRunner::LockStatus(NameId component, bool forPage) {
+  if (component == kNoName) return forPage ? "no component" : "";
   if (!VEKPLMLockCacheServices::isLockCacheActive()) return forPage ? "cache off" : "";
   VEKUnicodeString user, status;
   long hr = E_FAIL;
@@ -513,11 +585,14 @@ std::string SandboxRunner::LockStatus(const std::string& component, bool forPage
   return "not locked";
 }
 
+// Only a window whose compass was handed out can have been called.
 void SandboxRunner::ReportCompassCalls() {
-  for (WindowEntry& w : world_.Windows()) {
-    if (!w.window) continue;
-    for (const std::string& call : w.window->CompassCalls()) out_.Effect("compass of " + w.name + ": " + call);
-    w.window->CompassCalls().clear();
+  std::vector<NameId> watched = world_.TakeWatchedWindows();
+  std::sort(watched.begin(), watched.end());
+  for (NameId w : watched) {
+    VEKFrmWindow* window = world_.Window(w);
+    for (const std::string& call : window->CompassCalls()) out_.Effect("compass of " + NameOf(w) + ": " + call);
+    window->CompassCalls().clear();
   }
 }
 

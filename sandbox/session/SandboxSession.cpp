@@ -1,13 +1,19 @@
 // The session library's entry: reads and checks the script, plays it, and
 // writes the page. The launcher calls it once the module passed its checks.
+//
+// The script is read twice and never held: a first pass checks every line
+// (nothing runs when one is bad), a second pass plays each line as it is
+// parsed. A script that cannot be read again (standard input, a pipe) is
+// spooled to a temporary file during the first pass.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "DefaultScenario.h"
 #include "HtmlReport.h"
@@ -20,65 +26,254 @@
 
 namespace {
 
-bool ReadScript(const char* path, std::string& text) {
-  if (std::strcmp(path, "-") == 0) {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
+using namespace vek_sandbox;
+
+constexpr int kBadInput = 2;   // a bad command line, or a script that is bad or cannot be read
+constexpr int kBadOutput = 3;  // the transcript or the page could not be written in full
+constexpr int kHostFault = 4;  // the host logged a fault: someone broke its contract
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
+  return status;
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
-  return 2;
+// "FILE: cannot read: reason", in the form of the script's other errors.
+int CannotRead(const std::string& name, const std::string& reason) {
+  std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), reason.c_str());
+  return kBadInput;
 }
+
+// Lines of a file or of a text, without their '\n'; a read error is kept.
+class LineReader {
+public:
+  explicit LineReader(std::FILE* file) : file_(file) {}
+  explicit LineReader(std::string_view text) : text_(text) {}
+
+  bool Next(std::string& line) {
+    line.clear();
+    if (!file_) {
+      if (at_ >= text_.size()) return false;
+      std::size_t end = text_.find('\n', at_);
+      if (end == std::string_view::npos) end = text_.size();
+      line.assign(text_.substr(at_, end - at_));
+      at_ = end + 1;
+      return true;
+    }
+    for (;;) {
+      if (begin_ == end_ && !Fill()) return !line.empty();
+      const char* newline = static_cast<const char*>(std::memchr(buffer_ + begin_, '\n', end_ - begin_));
+      std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer_) : end_;
+      line.append(buffer_ + begin_, stop - begin_);
+      begin_ = newline ? stop + 1 : end_;
+      if (newline) return true;
+    }
+  }
+  int Error() const { return error_; }
+  // Back to the first line; false when the source cannot go back.
+  bool Rewind() {
+    at_ = 0;
+    begin_ = end_ = 0;
+    return !file_ || std::fseek(file_, 0, SEEK_SET) == 0;
+  }
+
+private:
+  bool Fill() {
+    if (error_) return false;
+    errno = 0;
+    begin_ = 0;
+    end_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+    if (end_ == 0 && std::ferror(file_)) error_ = errno ? errno : EIO;
+    return end_ > 0;
+  }
+
+  std::FILE* file_ = nullptr;
+  std::string_view text_;
+  std::size_t at_ = 0;
+  char buffer_[64 * 1024];
+  std::size_t begin_ = 0, end_ = 0;
+  int error_ = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f && f != stdin && f != stdout) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool SameFile(const char* a, const char* b) {
+  struct stat sa {
+  }, sb{};
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The page goes to a temporary file beside its target, renamed over it only
+// once it is written in full: a failure leaves an existing file as it was.
+class PageFile {
+public:
+  ~PageFile() { Discard(); }
+  bool Create(const std::string& target) {
+    target_ = target;
+    temp_ = target + ".tmp-XXXXXX";
+    int fd = mkstemp(temp_.data());
+    if (fd < 0) {
+      temp_.clear();
+      return false;
+    }
+    // mkstemp makes it private; a page is as readable as any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    file_ = fdopen(fd, "w");
+    if (!file_) {
+      int saved = errno;
+      close(fd);
+      Discard();
+      errno = saved;
+      return false;
+    }
+    return true;
+  }
+  std::FILE* Get() const { return file_; }
+  bool Commit() {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0 || std::rename(temp_.c_str(), target_.c_str()) != 0) {
+      int saved = errno;
+      Discard();
+      errno = saved;
+      return false;
+    }
+    temp_.clear();
+    return true;
+  }
+  void Discard() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_.empty()) std::remove(temp_.c_str());
+    temp_.clear();
+  }
+
+private:
+  std::string target_, temp_;
+  std::FILE* file_ = nullptr;
+};
+
+std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(const VEKSandboxOptions* options) {
-  using namespace vek_sandbox;
+  const bool pageToStdout = options->htmlPath && std::strcmp(options->htmlPath, "-") == 0;
   if (options->showDefault) {
-    std::fputs(DefaultScenario(), stdout);
+    if (options->stdoutClosed) return Fail(kBadOutput, "cannot write the default session: standard output is closed");
+    errno = 0;
+    if (std::fputs(DefaultScenario(), stdout) < 0 || std::fflush(stdout) != 0)
+      return Fail(kBadOutput, "cannot write the default session: " + Reason(errno ? errno : EIO));
     return 0;
   }
-  std::string text;
-  std::string name = "default";
-  if (!options->scriptPath) {
-    text = DefaultScenario();
-  } else {
-    name = std::strcmp(options->scriptPath, "-") == 0 ? "<stdin>" : options->scriptPath;
-    if (!ReadScript(options->scriptPath, text))
-      return Fail(std::string("cannot read ") + options->scriptPath + ": " + std::strerror(errno));
-  }
-  ParseResult parsed = ParseScript(text, name);
-  if (parsed.error) {
-    std::fprintf(stderr, "%s\n", parsed.error->ToString().c_str());
-    return 2;
-  }
-  std::FILE* page = nullptr;
-  if (options->htmlPath && !(page = std::fopen(options->htmlPath, "w")))
-    return Fail(std::string("cannot write ") + options->htmlPath + ": " + std::strerror(errno));
 
-  Transcript transcript(stdout, options->color != 0);
+  // The script.
+  const char* path = options->scriptPath;
+  const bool fromStdin = path && std::strcmp(path, "-") == 0;
+  const std::string name = !path ? "default" : fromStdin ? "<stdin>" : path;
+  File input;
+  if (fromStdin) {
+    if (options->stdinClosed) return CannotRead(name, Reason(EBADF));
+    input.reset(stdin);
+  } else if (path) {
+    input.reset(std::fopen(path, "rb"));
+    if (!input) return CannotRead(name, Reason(errno));
+  }
+  if (options->htmlPath && path && !fromStdin && !pageToStdout &&
+      (std::strcmp(options->htmlPath, path) == 0 || SameFile(options->htmlPath, path)))
+    return Fail(kBadInput, std::string("--html ") + options->htmlPath + " is the script being played");
+  const bool printTranscript = !pageToStdout;
+  if ((printTranscript || pageToStdout) && options->stdoutClosed)
+    return Fail(kBadOutput, std::string("cannot write the ") + (pageToStdout ? "page" : "transcript") +
+                                ": standard output is closed");
+
+  // First pass: every line is checked; a script that cannot be read again is spooled.
+  auto names = std::make_shared<NameTable>();
+  struct stat info {};
+  const bool rereadable = !input || (fstat(fileno(input.get()), &info) == 0 && S_ISREG(info.st_mode) &&
+                                     std::fseek(input.get(), 0, SEEK_CUR) == 0);
+  File spool;
   {
-    SandboxWorld world;
-    SandboxRunner runner(world, transcript);
+    LineReader reader = input ? LineReader(input.get()) : LineReader(DefaultScenario());
+    if (!rereadable && !(spool = File(std::tmpfile()))) return CannotRead(name, "no spool file: " + Reason(errno));
+    ScriptParser checker(name, *names);
+    std::string line;
+    Command command;
+    while (reader.Next(line)) {
+      if (auto error = checker.Next(line, command)) {
+        std::fprintf(stderr, "%s\n", error->ToString().c_str());
+        return kBadInput;
+      }
+      if (spool && (std::fwrite(line.data(), 1, line.size(), spool.get()) != line.size() ||
+                    std::fputc('\n', spool.get()) == EOF))
+        return CannotRead(name, "cannot spool it: " + Reason(errno));
+    }
+    if (reader.Error()) return CannotRead(name, Reason(reader.Error()));
+    if (spool && std::fflush(spool.get()) != 0) return CannotRead(name, "cannot spool it: " + Reason(errno));
+  }
+
+  // The page's files are made before anything plays.
+  std::unique_ptr<HtmlReport> page;
+  PageFile pageFile;
+  if (options->htmlPath) {
+    page = std::make_unique<HtmlReport>();
+    if (!pageToStdout && !pageFile.Create(options->htmlPath))
+      return Fail(kBadOutput, std::string("cannot write ") + options->htmlPath + ": " + Reason(errno));
+    if (!page->Open()) return Fail(kBadOutput, std::string("cannot write the page: no spool file: ") + Reason(errno));
+  }
+
+  // Second pass: each line plays as soon as it is parsed.
+  Transcript transcript(printTranscript ? stdout : nullptr, options->color != 0);
+  if (page) transcript.CopyTo(page.get());
+  int readError = 0;
+  std::string replayError;
+  {
+    std::FILE* source = spool ? spool.get() : input.get();
+    LineReader reader = source ? LineReader(source) : LineReader(DefaultScenario());
+    if (!reader.Rewind()) readError = errno ? errno : EIO;
+    SandboxWorld world(*names);
+    SandboxRunner runner(world, transcript, page.get());
+    ScriptParser parser(name, *names, ScriptParser::Mode::Replay);
     runner.Start();
-    for (const Command& command : parsed.commands) runner.Run(command);
+    std::string line;
+    Command command;
+    while (!readError && !transcript.Failed() && reader.Next(line)) {
+      if (auto error = parser.Next(line, command)) {
+        replayError = error->ToString();
+        break;
+      }
+      runner.Run(command);
+    }
+    if (!readError) readError = reader.Error();
     runner.Finish();
-    if (page) HtmlReport::Write(page, name, runner.Snapshots(), transcript.Plain());
   }
-  std::fflush(stdout);
-  if (page && std::fclose(page) != 0) return Fail(std::string("cannot write ") + options->htmlPath);
+  transcript.Flush();
+
+  int status = 0;
+  if (readError) status = CannotRead(name, Reason(readError));
+  if (!replayError.empty()) status = Fail(kBadInput, replayError);
+  if (transcript.Failed()) status = Fail(kBadOutput, "cannot write the transcript: " + Reason(transcript.Error()));
   // Each host fault was printed when it happened; the session broke the host's contract.
-  if (const std::size_t faults = VEKHostTesting::HostFaults().size(); faults != 0) {
-    std::fprintf(stderr, "vek-sandbox: the host logged %zu fault(s) during the session\n", faults);
-    return 3;
+  if (const std::size_t faults = VEKHostTesting::HostFaults().size(); faults != 0 && status == 0)
+    status = Fail(kHostFault, "the host logged " + std::to_string(faults) + " fault(s) during the session");
+  if (page && status != 0) pageFile.Discard();  // never a page of a session that failed
+  if (page && status == 0) {
+    std::FILE* out = pageToStdout ? stdout : pageFile.Get();
+    errno = 0;
+    bool written = page->Write(out, name);
+    if (written && !pageToStdout) written = pageFile.Commit();
+    if (!written) {
+      const int error = errno ? errno : EIO;
+      pageFile.Discard();
+      status = Fail(kBadOutput, std::string("cannot write ") + (pageToStdout ? "the page" : options->htmlPath) + ": " +
+                                    Reason(error));
+    }
   }
-  return 0;
+  return status;
 }

@@ -1,19 +1,68 @@
 #include "SandboxWorld.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "SandboxScript.h"
+#include "VEKCompassServices.h"
 
 namespace vek_sandbox {
 
-namespace {
-template <class T>
-void ReleaseAll(std::deque<T>& entries, auto member) {
-  for (auto& e : entries)
-    if (e.*member) (e.*member)->Release();
-  entries.clear();
+// A host tree node that tells the world when the module sets its icons, so
+// that the runner reports those calls without looking at every node.
+class SandboxWorld::TrackedNode final : public VEKGraphNode {
+public:
+  TrackedNode(SandboxWorld& world, NameId id, VEKBaseUnknown* container, VEKBaseUnknown* object, const char* icon)
+      : VEKGraphNode(container, object, icon), world_(world), id_(id) {}
+  HRESULT SetNodePixmap(const VEKUnicodeString& iconName) override {
+    world_.NoteTouched(id_);
+    return VEKGraphNode::SetNodePixmap(iconName);
+  }
+  HRESULT SetNodeSecondaryPixmap(const VEKUnicodeString& iconName, int a, int b, int c) override {
+    world_.NoteTouched(id_);
+    return VEKGraphNode::SetNodeSecondaryPixmap(iconName, a, b, c);
+  }
+  HRESULT ResetNodePixmaps() override {
+    world_.NoteTouched(id_);
+    return VEKGraphNode::ResetNodePixmaps();
+  }
+  bool touched = false;
+
+private:
+  SandboxWorld& world_;
+  NameId id_;
+};
+
+// A host window that tells the world when its compass is handed out: only
+// such a window can have compass calls to report after a command.
+class SandboxWorld::TrackedWindow final : public VEKFrmWindow {
+public:
+  TrackedWindow(SandboxWorld& world, NameId id, const char* name) : VEKFrmWindow(name), world_(world), id_(id) {}
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    if (iid == IID_VEKIPLMCompassBehaviorMngt || iid == IID_VEKIPLMCompassQuadrantsCustomizationMngt)
+      world_.NoteWatched(id_);
+    return VEKFrmWindow::QueryInterface(iid, out);
+  }
+  using VEKBaseUnknown::QueryInterface;
+  bool watched = false;
+
+private:
+  SandboxWorld& world_;
+  NameId id_;
+};
+
+SandboxWorld::SandboxWorld(const NameTable& names) : names_(names) {}
+
+SandboxWorld::Entry& SandboxWorld::At(NameId id) {
+  auto index = static_cast<std::size_t>(id);
+  if (index >= entries_.size()) entries_.resize(std::max(index + 1, names_.Size()));
+  return entries_[index];
 }
-}  // namespace
+
+const SandboxWorld::Entry& SandboxWorld::At(NameId id) const {
+  static const Entry none;
+  auto index = static_cast<std::size_t>(id);
+  return id >= 0 && index < entries_.size() ? entries_[index] : none;
+}
 
 VEKFrmLayout* SandboxWorld::NewLayout() {
   auto* layout = new VEKFrmLayout;
@@ -21,101 +70,176 @@ VEKFrmLayout* SandboxWorld::NewLayout() {
   return layout;
 }
 
-WindowEntry& SandboxWorld::WindowNamed(const std::string& name) {
-  auto it = windowIndex_.find(name);
-  if (it != windowIndex_.end()) return windows_[it->second];
-  windowIndex_[name] = windows_.size();
-  WindowEntry& w = windows_.emplace_back();
-  w.name = name;
-  w.window = new VEKFrmWindow(name.c_str());
-  return w;
+VEKFrmWindow* SandboxWorld::WindowNamed(NameId window) {
+  Entry& e = At(window);
+  if (!e.object) {
+    e.object = new TrackedWindow(*this, window, std::string(Name(window)).c_str());
+    if (e.object) windows_.push_back(window);
+  }
+  return static_cast<VEKFrmWindow*>(e.object);
 }
 
-ComponentEntry& SandboxWorld::AddComponent(const std::string& name, const std::string& plm, bool redraw,
-                                           bool resolvable) {
+void SandboxWorld::AddComponent(NameId component, const std::string& plm, bool redraw, bool resolvable) {
   VEKPLMIdentificator* identity = plm.empty() ? nullptr : new VEKPLMIdentificator(plm.c_str());
-  componentIndex_[name] = components_.size();
-  ComponentEntry& c = components_.emplace_back();
-  c.name = name;
-  c.component = new VEKPLMComponent(name.c_str(), identity, redraw);
+  auto* made = new VEKPLMComponent(std::string(Name(component)).c_str(), identity, redraw);
   if (identity) identity->Release();  // the component holds its own reference
-  if (c.component) c.component->SetResolvable(resolvable);
-  return c;
+  if (made) made->SetResolvable(resolvable);
+  At(component).object = made;
 }
 
-ContainerEntry& SandboxWorld::AddContainer(const std::string& name, const std::vector<std::string>& windows) {
-  containerIndex_[name] = containers_.size();
-  ContainerEntry& c = containers_.emplace_back();
-  c.name = name;
-  c.container = new VEKNavigContainer(name.c_str());
-  c.windows = windows;
-  for (const std::string& w : windows) Window(w).window->AddNavigContainer(c.container);
-  return c;
+void SandboxWorld::AddContainer(NameId container, const std::vector<NameId>& windows) {
+  auto* made = new VEKNavigContainer(std::string(Name(container)).c_str());
+  At(container).object = made;
+  for (NameId w : windows) {
+    if (VEKFrmWindow* window = Window(w)) window->AddNavigContainer(made);
+    Entry& shownIn = At(w);
+    edges_.push_back({container, shownIn.first});
+    shownIn.first = static_cast<std::int32_t>(edges_.size() - 1);
+  }
 }
 
-NodeEntry& SandboxWorld::AddNode(const std::string& name, const std::string& container, const std::string& object,
-                                 const std::string& icon, const std::string& parent) {
-  VEKBaseUnknown* holder = container.empty() ? nullptr : containers_[containerIndex_.at(container)].container;
-  VEKBaseUnknown* shown = object.empty() ? nullptr : Component(object);
-  nodeIndex_[name] = nodes_.size();
-  NodeEntry& n = nodes_.emplace_back();
-  n.name = name;
-  n.container = container;
-  n.object = object;
-  n.icon = icon;
-  n.parent = parent;
-  n.node = new VEKGraphNode(holder, shown, icon.c_str());
+void SandboxWorld::AddNode(NameId node, NameId container, NameId component, const std::string& icon, NameId parent) {
+  VEKBaseUnknown* holder = container == kNoName ? nullptr : At(container).object;
+  VEKBaseUnknown* shown = Component(component);
+  Entry& n = At(node);
+  n.object = new TrackedNode(*this, node, holder, shown, icon.c_str());
   // The application ships an image for every default icon it uses.
   VEKGraphNode::RegisterPixmapName(icon.c_str());
-  return n;
-}
-
-VEKPLMComponent* SandboxWorld::Component(const std::string& name) const {
-  if (name == kNull) return nullptr;
-  return components_[componentIndex_.at(name)].component;
-}
-
-std::vector<TreeRow> SandboxWorld::TreeOf(const std::string& window) {
-  std::vector<NodeEntry*> inWindow;
-  for (auto& n : nodes_) {
-    if (n.container.empty() || !n.node) continue;
-    const auto& shownIn = containers_[containerIndex_.at(n.container)].windows;
-    if (std::find(shownIn.begin(), shownIn.end(), window) != shownIn.end()) inWindow.push_back(&n);
+  n.parent = parent;
+  n.container = container;
+  n.component = component;
+  // Newest first: a walk with a stack then meets them oldest first.
+  if (parent != kNoName) {
+    n.nextSibling = At(parent).first;
+    At(parent).first = node;
   }
+  if (container != kNoName) {
+    n.nextInContainer = At(container).first;
+    At(container).first = node;
+  }
+  if (component != kNoName) {
+    n.nextOfComponent = At(component).first;
+    At(component).first = node;
+  }
+}
+
+VEKFrmWindow* SandboxWorld::Window(NameId window) const { return static_cast<VEKFrmWindow*>(At(window).object); }
+
+VEKFrmLayout* SandboxWorld::OpenIn(NameId window) const {
+  std::uint32_t mark = At(window).mark;
+  return mark ? layouts_[mark - 1] : nullptr;
+}
+
+void SandboxWorld::SetOpenIn(NameId window, VEKFrmLayout* layout) {
+  std::uint32_t mark = 0;
+  // The current layout is nearly always the newest one.
+  for (std::size_t i = layouts_.size(); layout && i-- > 0;)
+    if (layouts_[i] == layout) {
+      mark = static_cast<std::uint32_t>(i + 1);
+      break;
+    }
+  At(window).mark = mark;
+}
+
+VEKPLMComponent* SandboxWorld::Component(NameId component) const {
+  return component == kNoName ? nullptr : static_cast<VEKPLMComponent*>(At(component).object);
+}
+
+NameId SandboxWorld::ComponentOf(const VEKBaseUnknown* object) const {
+  // The host component carries its script name.
+  auto* component = dynamic_cast<const VEKPLMComponent*>(object);
+  if (!component) return kNoName;
+  NameId id = names_.Find(component->Name());
+  if (id == kNoName || names_.Kind(id) != NameKind::Component || At(id).object != component) return kNoName;
+  return id;
+}
+
+VEKGraphNode* SandboxWorld::Node(NameId node) const { return static_cast<VEKGraphNode*>(At(node).object); }
+
+std::vector<TreeRow> SandboxWorld::TreeOf(NameId window) {
+  // The containers the window shows get this draw's stamp; a node is in the
+  // tree when its container has it.
+  const std::uint32_t stamp = ++drawStamp_;
+  std::vector<NameId> containers;
+  for (std::int32_t e = At(window).first; e != kNoName; e = edges_[static_cast<std::size_t>(e)].next) {
+    NameId c = edges_[static_cast<std::size_t>(e)].container;
+    if (At(c).mark == stamp) continue;  // the same container twice
+    At(c).mark = stamp;
+    containers.push_back(c);
+  }
+  auto shown = [&](NameId node) {
+    const Entry& n = At(node);
+    return n.object && n.container != kNoName && At(n.container).mark == stamp;
+  };
+  std::vector<NameId> roots;
+  for (NameId c : containers)
+    for (NameId n = At(c).first; n != kNoName; n = At(n).nextInContainer)
+      if (At(n).object && (At(n).parent == kNoName || !shown(At(n).parent))) roots.push_back(n);
+  std::sort(roots.begin(), roots.end());
+
   std::vector<TreeRow> rows;
-  for (NodeEntry* n : inWindow) {
-    bool parentShown =
-        std::any_of(inWindow.begin(), inWindow.end(), [&](NodeEntry* p) { return p->name == n->parent; });
-    if (parentShown) continue;
-    rows.push_back({n, 0});
-    AddChildren(n->name, inWindow, 1, rows);
+  std::vector<TreeRow> stack;
+  for (NameId root : roots) {
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      TreeRow row = stack.back();
+      stack.pop_back();
+      rows.push_back(row);
+      for (NameId child = At(row.node).first; child != kNoName; child = At(child).nextSibling)
+        if (shown(child)) stack.push_back({child, row.depth + 1});
+    }
   }
   return rows;
 }
 
-void SandboxWorld::AddChildren(const std::string& parent, const std::vector<NodeEntry*>& inWindow, int depth,
-                               std::vector<TreeRow>& rows) {
-  for (NodeEntry* n : inWindow)
-    if (n->parent == parent) {
-      rows.push_back({n, depth});
-      AddChildren(n->name, inWindow, depth + 1, rows);
-    }
+std::vector<NameId> SandboxWorld::NodesShowing(NameId component) const {
+  std::vector<NameId> nodes;
+  for (NameId n = At(component).first; n != kNoName; n = At(n).nextOfComponent)
+    if (At(n).object) nodes.push_back(n);
+  std::reverse(nodes.begin(), nodes.end());
+  return nodes;
 }
 
-std::vector<NodeEntry*> SandboxWorld::NodesShowing(const VEKBaseUnknown* object) {
-  std::vector<NodeEntry*> shown;
-  for (auto& n : nodes_)
-    if (n.node && !n.object.empty() && VEKSameIdentity(Component(n.object), object)) shown.push_back(&n);
-  return shown;
-}
-
-std::vector<std::string> SandboxWorld::TakeCalls(NodeEntry& node) {
-  if (!node.node) return {};
-  const auto& calls = node.node->Calls();
-  std::vector<std::string> taken(calls.begin() + static_cast<std::ptrdiff_t>(std::min(node.seenCalls, calls.size())),
-                                 calls.end());
-  node.seenCalls = calls.size();
+std::vector<std::string> SandboxWorld::TakeCalls(NameId node) {
+  std::vector<std::string> taken;
+  if (VEKGraphNode* n = Node(node)) taken.swap(n->Calls());
   return taken;
+}
+
+void SandboxWorld::NoteTouched(NameId node) {
+  auto* n = static_cast<TrackedNode*>(At(node).object);
+  if (n->touched) return;
+  n->touched = true;
+  touched_.push_back(node);
+}
+
+void SandboxWorld::NoteWatched(NameId window) {
+  auto* w = static_cast<TrackedWindow*>(At(window).object);
+  if (w->watched) return;
+  w->watched = true;
+  watched_.push_back(window);
+}
+
+std::vector<NameId> SandboxWorld::TakeTouchedNodes() {
+  std::vector<NameId> taken;
+  taken.swap(touched_);
+  for (NameId n : taken) static_cast<TrackedNode*>(At(n).object)->touched = false;
+  return taken;
+}
+
+std::vector<NameId> SandboxWorld::TakeWatchedWindows() {
+  std::vector<NameId> taken;
+  taken.swap(watched_);
+  for (NameId w : taken) static_cast<TrackedWindow*>(At(w).object)->watched = false;
+  return taken;
+}
+
+std::vector<NameId> SandboxWorld::AllNodes() const {
+  std::vector<NameId> nodes;
+  for (std::size_t id = 0; id < entries_.size(); ++id)
+    if (entries_[id].object && names_.Kind(static_cast<NameId>(id)) == NameKind::Node)
+      nodes.push_back(static_cast<NameId>(id));
+  return nodes;
 }
 
 void SandboxWorld::KeepNotification(VEKNotification* notification) {
@@ -129,14 +253,19 @@ void SandboxWorld::Release() {
   VEKFrmLayout::SetCurrentLayout(nullptr);
   for (VEKFrmLayout* layout : layouts_) layout->Release();  // a layout lets its windows go
   layouts_.clear();
-  ReleaseAll(nodes_, &NodeEntry::node);
-  ReleaseAll(containers_, &ContainerEntry::container);
-  ReleaseAll(windows_, &WindowEntry::window);
-  ReleaseAll(components_, &ComponentEntry::component);
-  windowIndex_.clear();
-  componentIndex_.clear();
-  containerIndex_.clear();
-  nodeIndex_.clear();
+  // Nodes first (they hold their containers and components), then
+  // containers, windows and components.
+  for (NameKind kind : {NameKind::Node, NameKind::Container, NameKind::Window, NameKind::Component})
+    for (std::size_t id = 0; id < entries_.size(); ++id)
+      if (entries_[id].object && names_.Kind(static_cast<NameId>(id)) == kind) {
+        entries_[id].object->Release();
+        entries_[id].object = nullptr;
+      }
+  entries_.clear();
+  edges_.clear();
+  windows_.clear();
+  touched_.clear();
+  watched_.clear();
 }
 
 }  // namespace vek_sandbox

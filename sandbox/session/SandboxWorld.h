@@ -1,77 +1,79 @@
 // What the sandbox, as the application, has made: layouts, windows,
-// components, containers and tree nodes, by their script names. It holds one
-// reference on each and gives them all back in Release.
+// components, containers and tree nodes, by the ids of their script names
+// (NameTable). It holds one reference on each and gives them all back in
+// Release.
+//
+// Sized for large sessions: about 40 bytes an object beside the host's own,
+// no lookup by text, and nothing that walks every object. The tree of a
+// window is linked (children, nodes of a container, nodes of a component),
+// and the nodes and windows the module touched during a command are noted
+// as it happens, so that a command costs what it touches.
 #pragma once
 
+#include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "SandboxScript.h"
 #include "VEKApplicationFrame.h"
 #include "VEKNavigationTree.h"
 #include "VEKPLMServices.h"
 
 namespace vek_sandbox {
 
-struct WindowEntry {
-  std::string name;
-  VEKFrmWindow* window = nullptr;
-  VEKFrmLayout* openIn = nullptr;  // the layout that shows it; null while closed
-};
-
-struct ComponentEntry {
-  std::string name;
-  VEKPLMComponent* component = nullptr;
-};
-
-struct ContainerEntry {
-  std::string name;
-  VEKNavigContainer* container = nullptr;
-  std::vector<std::string> windows;
-};
-
-struct NodeEntry {
-  std::string name;
-  VEKGraphNode* node = nullptr;
-  std::string container, object, icon, parent;  // "" for none
-  std::size_t seenCalls = 0;                    // pixmap calls already reported
-};
-
 // A node of a window's tree with its depth below the tree's roots.
 struct TreeRow {
-  NodeEntry* node;
+  NameId node;
   int depth;
 };
 
 class SandboxWorld {
 public:
-  SandboxWorld() = default;
+  explicit SandboxWorld(const NameTable& names);
   SandboxWorld(const SandboxWorld&) = delete;
   SandboxWorld& operator=(const SandboxWorld&) = delete;
   ~SandboxWorld() { Release(); }
 
+  const NameTable& Names() const { return names_; }
+  std::string_view Name(NameId id) const { return names_.Name(id); }
+
   VEKFrmLayout* NewLayout();
-  WindowEntry& WindowNamed(const std::string& name);  // made on first use
-  ComponentEntry& AddComponent(const std::string& name, const std::string& plm, bool redraw, bool resolvable);
-  ContainerEntry& AddContainer(const std::string& name, const std::vector<std::string>& windows);
-  NodeEntry& AddNode(const std::string& name, const std::string& container, const std::string& object,
-                     const std::string& icon, const std::string& parent);
+  // Made on first use; null when the host had no memory for it.
+  VEKFrmWindow* WindowNamed(NameId window);
+  void AddComponent(NameId component, const std::string& plm, bool redraw, bool resolvable);
+  void AddContainer(NameId container, const std::vector<NameId>& windows);
+  void AddNode(NameId node, NameId container, NameId component, const std::string& icon, NameId parent);
 
-  WindowEntry& Window(const std::string& name) { return windows_[windowIndex_.at(name)]; }
-  // Null for the script's "null".
-  VEKPLMComponent* Component(const std::string& name) const;
-  NodeEntry& Node(const std::string& name) { return nodes_[nodeIndex_.at(name)]; }
+  VEKFrmWindow* Window(NameId window) const;
+  // The layout that shows the window; null while it is closed.
+  VEKFrmLayout* OpenIn(NameId window) const;
+  void SetOpenIn(NameId window, VEKFrmLayout* layout);
+  // Null for kNoName (the script's "null").
+  VEKPLMComponent* Component(NameId component) const;
+  // The component made for this implementation object, or kNoName.
+  NameId ComponentOf(const VEKBaseUnknown* object) const;
+  VEKGraphNode* Node(NameId node) const;
+  NameId ObjectOf(NameId node) const { return At(node).component; }
+  // Every window made, in the order of their names' declaration.
+  const std::vector<NameId>& Windows() const { return windows_; }
 
-  std::deque<WindowEntry>& Windows() { return windows_; }
-  std::deque<NodeEntry>& Nodes() { return nodes_; }
-  const std::deque<ComponentEntry>& Components() const { return components_; }
   // The nodes of a window's tree (their container shows in it), parents
-  // before children, siblings in the order they were made.
-  std::vector<TreeRow> TreeOf(const std::string& window);
-  std::vector<NodeEntry*> NodesShowing(const VEKBaseUnknown* object);
-  // The pixmap calls made on the node since the last time they were taken.
-  std::vector<std::string> TakeCalls(NodeEntry& node);
+  // before children, siblings in the order they were made. No recursion: a
+  // chain of any depth is walked with an explicit stack.
+  std::vector<TreeRow> TreeOf(NameId window);
+  // The nodes showing a component, in the order they were made.
+  std::vector<NameId> NodesShowing(NameId component) const;
+
+  // The pixmap calls made on the node since they were last taken.
+  std::vector<std::string> TakeCalls(NameId node);
+  // The nodes that got a pixmap call, and the windows whose compass was
+  // handed out, since the last take (in the order it happened).
+  std::vector<NameId> TakeTouchedNodes();
+  std::vector<NameId> TakeWatchedWindows();
+  // Every node and window, for a last look when the session ends.
+  std::vector<NameId> AllNodes() const;
 
   // The notification delivered last, kept so that it can be delivered again.
   void KeepNotification(VEKNotification* notification);
@@ -81,15 +83,36 @@ public:
   void Release();
 
 private:
-  void AddChildren(const std::string& parent, const std::vector<NodeEntry*>& inWindow, int depth,
-                   std::vector<TreeRow>& rows);
+  class TrackedNode;
+  class TrackedWindow;
 
+  // One made object; which links are used depends on its kind.
+  struct Entry {
+    VEKBaseUnknown* object = nullptr;                                   // one reference
+    NameId parent = kNoName, container = kNoName, component = kNoName;  // a node's
+    // window: first of its containers (an index into edges_); component:
+    // newest node showing it; container: newest node in it; node: newest child.
+    std::int32_t first = kNoName;
+    NameId nextSibling = kNoName, nextInContainer = kNoName, nextOfComponent = kNoName;  // a node's
+    std::uint32_t mark = 0;  // window: index + 1 of its layout; container: the draw that showed it
+  };
+  struct Edge {
+    NameId container;
+    std::int32_t next;
+  };
+
+  Entry& At(NameId id);
+  const Entry& At(NameId id) const;
+  void NoteTouched(NameId node);
+  void NoteWatched(NameId window);
+
+  const NameTable& names_;
+  std::deque<Entry> entries_;  // by name id; a deque, so growing never copies it
+  std::vector<Edge> edges_;
+  std::vector<NameId> windows_;
   std::vector<VEKFrmLayout*> layouts_;
-  std::deque<WindowEntry> windows_;
-  std::deque<ComponentEntry> components_;
-  std::deque<ContainerEntry> containers_;
-  std::deque<NodeEntry> nodes_;
-  std::map<std::string, std::size_t> windowIndex_, componentIndex_, containerIndex_, nodeIndex_;
+  std::vector<NameId> touched_, watched_;
+  std::uint32_t drawStamp_ = 0;
   VEKNotification* lastNotification_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "Transcript.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 
 namespace vek_sandbox {
@@ -10,20 +11,37 @@ constexpr const char kColorPrefix[] = "I_Color_";
 constexpr std::size_t kColorNameLength = 23;  // I_Color_RRR_GGG_BBB_000
 }  // namespace
 
-void Transcript::Echo(const std::string& text) { Line("> " + text); }
-void Transcript::Verbatim(const std::string& text) { Line(text); }
-void Transcript::Effect(const std::string& text, int depth) { Line(std::string(2 * depth, ' ') + text); }
-
-void Transcript::Line(const std::string& text) {
-  plain_ += text;
-  plain_ += '\n';
-  std::string shown = color_ ? WithSwatches(text) : text;
-  std::fputs(shown.c_str(), out_);
-  std::fputc('\n', out_);
+void Transcript::Echo(const std::string& text, int scriptLine) { Line("> " + text, scriptLine); }
+void Transcript::Verbatim(const std::string& text, int scriptLine) { Line(text, scriptLine); }
+void Transcript::Effect(const std::string& text, int depth) {
+  Line(std::string(2 * static_cast<std::size_t>(depth), ' ') + text, 0);
 }
 
-std::string Transcript::WithSwatches(const std::string& text) const {
-  std::string out;
+void Transcript::Line(const std::string& text, int scriptLine) {
+  if (copy_) copy_->CopyLine(scriptLine, text);
+  if (!out_ || error_) return;  // once a write failed, the rest is lost anyway
+  if (color_)
+    WithSwatches(text);
+  else
+    Put(text.data(), text.size());
+  Put("\n", 1);
+}
+
+void Transcript::Put(const char* text, std::size_t size) {
+  if (error_) return;
+  errno = 0;
+  if (std::fwrite(text, 1, size, out_) != size || std::ferror(out_)) error_ = errno ? errno : EIO;
+}
+
+bool Transcript::Flush() {
+  if (out_ && !error_) {
+    errno = 0;
+    if (std::fflush(out_) != 0 || std::ferror(out_)) error_ = errno ? errno : EIO;
+  }
+  return !error_;
+}
+
+void Transcript::WithSwatches(const std::string& text) {
   std::size_t pos = 0;
   for (;;) {
     std::size_t at = text.find(kColorPrefix, pos);
@@ -31,15 +49,17 @@ std::string Transcript::WithSwatches(const std::string& text) const {
     std::size_t end = at + kColorNameLength;
     int r, g, b;
     if (end > text.size() || !ColorOf(text.substr(at, kColorNameLength), r, g, b)) {
-      out += text.substr(pos, at + 1 - pos);
+      Put(text.data() + pos, at + 1 - pos);
       pos = at + 1;
       continue;
     }
-    out += text.substr(pos, end - pos);
-    out += " \x1b[48;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b) + "m  \x1b[0m";
+    Put(text.data() + pos, end - pos);
+    std::string swatch =
+        " \x1b[48;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b) + "m  \x1b[0m";
+    Put(swatch.data(), swatch.size());
     pos = end;
   }
-  return out + text.substr(pos);
+  Put(text.data() + pos, text.size() - pos);
 }
 
 std::string Transcript::Hex(long code) {

@@ -34,25 +34,36 @@ TEST_F(ColorPaletteTest, IconNameHasThreeDigitsPerChannel) {
   }
 }
 
+// The reference colours by position, written out here rather than taken from
+// the module or the host's image catalogue.
+constexpr Rgb kReference[54] = {
+    {0, 0, 0},       {0, 0, 128},     {0, 0, 255},     {0, 64, 0},      {0, 128, 0},     {0, 128, 128},    // 1-6
+    {0, 191, 255},   {0, 255, 0},     {0, 255, 255},   {64, 224, 208},  {127, 255, 0},   {128, 0, 0},      // 7-12
+    {128, 0, 128},   {128, 128, 0},   {128, 128, 128}, {138, 43, 226},  {153, 50, 204},  {165, 42, 42},    // 13-18
+    {192, 192, 192}, {210, 105, 30},  {221, 160, 221}, {230, 230, 250}, {240, 255, 255}, {245, 222, 179},  // 19-24
+    {250, 128, 114}, {255, 0, 0},     {255, 0, 255},   {255, 165, 0},   {255, 192, 203}, {255, 215, 0},    // 25-30
+    {255, 228, 196}, {255, 140, 0},   {255, 248, 220}, {255, 250, 250}, {255, 255, 0},   {255, 255, 240},  // 31-36
+    {255, 255, 255}, {51, 255, 102},  {220, 220, 10},  {1, 195, 255},   {204, 51, 255},  {21, 21, 102},    // 37-42
+    {180, 24, 120},  {136, 136, 136}, {0, 114, 178},   {0, 158, 115},   {86, 180, 233},  {204, 121, 167},  // 43-48
+    {204, 204, 204}, {213, 94, 0},    {230, 159, 0},   {240, 228, 66},  {60, 60, 248},   {198, 29, 29}};   // 49-54
+
 TEST_F(ColorPaletteTest, BuildGivesTheReferenceColoursInOrderWithDistinctShowableNames) {
   BuildColorPalette();
   ASSERT_EQ(ColorPalette.Size(), 54);
   std::set<std::string> names;
   for (int i = 1; i <= 54; ++i) {
+    SCOPED_TRACE("position " + std::to_string(i));
     const auto* entry = static_cast<const ColorIconEntry*>(ColorPalette[i]);
     ASSERT_NE(entry, nullptr);
+    EXPECT_EQ((Rgb{entry->r, entry->g, entry->b}), kReference[i - 1]);
     EXPECT_TRUE(entry->iconName.IsEmpty());
     VEKUnicodeString name;
     entry->FormatColorIconName(name);
     EXPECT_EQ(name.GetLengthInChar(), 23);
-    EXPECT_STREQ(VEKGraphNode::isPixmapNameValid(name), name.ConvertToChar()) << "position " << i;
+    EXPECT_STREQ(VEKGraphNode::isPixmapNameValid(name), name.ConvertToChar());
     names.insert(name.Str());
   }
   EXPECT_EQ(names.size(), 54u);
-  const auto* p32 = static_cast<const ColorIconEntry*>(ColorPalette[32]);
-  const auto* p40 = static_cast<const ColorIconEntry*>(ColorPalette[40]);
-  EXPECT_EQ((Rgb{p32->r, p32->g, p32->b}), (Rgb{255, 140, 0}));
-  EXPECT_EQ((Rgb{p40->r, p40->g, p40->b}), (Rgb{1, 195, 255}));
 }
 
 // Exact matches, ties to the lower position, close neighbours, out-of-range

@@ -1,6 +1,9 @@
 #include "CompassTreeFixture.h"
 
+#include <map>
+
 #include "ColorIconEntry.h"
+#include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
 
 VEK_DEFINE_CLASS_METACLASS(TestGraphContainerAccess, VEKIGraphContainerAccess, "Tests")
@@ -26,10 +29,52 @@ void CompassTreeTest::SetUp() {
 void CompassTreeTest::TearDown() {
   VEKModuleMemory::FailAllocation(0);
   VEKHostTesting::FailComponentAllocation(0);
+  CheckReferenceBalance();
   VEKCompassTreeTesting::ResetModuleState();
   while (!owned_.empty()) owned_.pop_back();
   VEKHostTesting::ResetFrame();
   EXPECT_EQ(VEKHostTesting::LiveComponents(), live_);
+}
+
+// The references the module holds are those its records account for: each
+// record keeps its invariants, and the module's own removal of every record
+// gives back exactly one reference per container it holds and per object of
+// its index, with nothing left for ResetModuleState to put back.
+void CompassTreeTest::CheckReferenceBalance() {
+  std::map<const VEKBaseUnknown*, unsigned long> accounted;
+  std::vector<VEKFrmWindow*> windows;
+  for (int i = 1; i <= g_WindowRegistry.Size(); ++i) {
+    const WindowColoringRecord* record = Record(i);
+    if (!record) continue;
+    windows.push_back(record->window);
+    if (record->isActive) {
+      EXPECT_NE(record->objectIndex, nullptr) << "an active record without its index";
+    } else {
+      EXPECT_EQ(record->objectIndex, nullptr) << "an inactive record keeps an index";
+      EXPECT_EQ(record->red.Size() + record->green.Size() + record->blue.Size() + record->transparency.Size(), 0)
+          << "an inactive record keeps values";
+      EXPECT_EQ(record->iconNameCache.Size(), 0) << "an inactive record keeps icon names";
+    }
+    for (int c = 1; c <= record->containers.Size(); ++c) ++accounted[record->containers[c].GetPointer()];
+    if (record->objectIndex)
+      for (void* e = record->objectIndex->Next(nullptr); e; e = record->objectIndex->Next(e))
+        ++accounted[static_cast<const ColoredObjectEntry*>(e)->object.GetPointer()];
+  }
+  std::vector<unsigned long> before;
+  for (const VEKBaseUnknown_var& object : owned_) before.push_back(object->RefCount());
+
+  VEKCompassInTreeManager manager;  // the module's removal, as UnregisterWindow runs it
+  for (VEKFrmWindow* window : windows) manager.RemoveWindowRecord(window);
+  for (int i = 1; i <= g_WindowRegistry.Size(); ++i) EXPECT_EQ(Record(i), nullptr) << "a record was not removed";
+  if (!windows.empty()) {
+    EXPECT_EQ(ColorPalette.Size(), 0) << "the last removal keeps the palette";
+  }
+  for (std::size_t i = 0; i < owned_.size(); ++i) {
+    const VEKBaseUnknown* object = owned_[i].GetPointer();
+    const auto found = accounted.find(object);
+    EXPECT_EQ(before[i] - object->RefCount(), found == accounted.end() ? 0 : found->second)
+        << "references given back by removing the records, object " << i << " (" << object->IsA() << ")";
+  }
 }
 
 VEKFrmWindow* CompassTreeTest::MakeWindow(const char* name) {

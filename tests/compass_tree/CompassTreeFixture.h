@@ -37,6 +37,7 @@ class CompassTreeTest : public ::testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
+  void CheckReferenceBalance();
 
   // Made objects live until the end of the test (the fixture holds them).
   template <class T, class... Args>

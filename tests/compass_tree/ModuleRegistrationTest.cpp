@@ -10,6 +10,49 @@
 
 namespace {
 
+// The load-time lists as the module found them when it entered its interface
+// in the dictionary. The module's static initialisers make the registry, then
+// the palette, then the dictionary entry: a list made after the entry would
+// lose what was put in it at that moment. Plain data, set before main.
+struct ListsAtDictionaryEntry {
+  bool seen;
+  int registrySize, paletteSize;   // when the entry was made
+  bool registryKept, paletteKept;  // what was appended then is still there at main
+};
+ListsAtDictionaryEntry g_atEntry;
+int g_appendedAtEntry;  // its address is what was appended
+
+void AtDictionaryCall(const VEKHostTesting::DictionaryCall& call) {
+  if (call.what != "AddDictionary" || call.iid != &IID_VEKIGraphContainerAccess) return;
+  g_atEntry.seen = true;
+  g_atEntry.registrySize = g_WindowRegistry.Size();
+  g_atEntry.paletteSize = ColorPalette.Size();
+  g_WindowRegistry.Append(&g_appendedAtEntry);
+  ColorPalette.Append(&g_appendedAtEntry);
+}
+
+// Runs before every static initialiser of default priority, the module's included.
+__attribute__((constructor(101))) void ListenBeforeTheModuleLoads() {
+  VEKHostTesting::SetDictionaryListener(AtDictionaryCall);
+}
+
+// Once every initialiser has run, before any test: see what was kept and take it out.
+bool TakeBack(VEKRawCollPV& list) {
+  const bool kept = list.Size() == 1 && list[1] == &g_appendedAtEntry;
+  for (int i = list.Size(); i >= 1; --i)
+    if (list[i] == &g_appendedAtEntry) list.RemovePosition(i);
+  return kept;
+}
+class TakeBackWhatWasAppendedAtLoad : public ::testing::Environment {
+public:
+  void SetUp() override {
+    VEKHostTesting::SetDictionaryListener(nullptr);
+    g_atEntry.registryKept = TakeBack(g_WindowRegistry);
+    g_atEntry.paletteKept = TakeBack(ColorPalette);
+  }
+};
+::testing::Environment* const g_takeBack = ::testing::AddGlobalTestEnvironment(new TakeBackWhatWasAppendedAtLoad);
+
 using Calls = std::vector<VEKHostTesting::DictionaryCall>;
 
 Calls CallsFor(const IID& iid) {
@@ -54,8 +97,14 @@ TEST(ModuleRegistration, LoadMadeTheDictionaryEntryOnceInOrder) {
   EXPECT_EQ(VEKDictionary::FindInterface(IID_VEKIGraphContainerAccess), meta);
 }
 
-// The registry and palette lists, defined before the filler, are usable.
+// The registry and palette lists were made, empty, before the dictionary
+// entry, and are usable.
 TEST(ModuleRegistration, LoadTimeListsAreEmptyAndUsable) {
+  ASSERT_TRUE(g_atEntry.seen);
+  EXPECT_EQ(g_atEntry.registrySize, 0);
+  EXPECT_EQ(g_atEntry.paletteSize, 0);
+  EXPECT_TRUE(g_atEntry.registryKept) << "the window registry was made after the dictionary entry";
+  EXPECT_TRUE(g_atEntry.paletteKept) << "the palette list was made after the dictionary entry";
   EXPECT_EQ(g_WindowRegistry.Size(), 0);
   EXPECT_EQ(ColorPalette.Size(), 0);
   BuildColorPalette();

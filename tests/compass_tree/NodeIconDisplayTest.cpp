@@ -81,7 +81,7 @@ TEST_F(NodeIconDisplayTest, OutcomesOfTheColourIconSearch) {
       {"palette search fails", [&](Scene&) { ReleaseColorPalette(); }, E_FAIL, "untouched"},
       {"colour in the cache",
        [&](Scene&) {
-         RecordOf(a_)->iconNameCache.Append(new ColorIconEntry(255, 165, 0, "I_Cached"));
+         RecordOf(a_)->CacheIconName(new ColorIconEntry(255, 165, 0, "I_Cached"));
          VEKGraphNode::RegisterPixmapName("I_Cached");
        },
        S_OK, "I_Cached"},
@@ -103,9 +103,11 @@ TEST_F(NodeIconDisplayTest, OutcomesOfTheColourIconSearch) {
     EXPECT_EQ(g_pCompassInTreeManager->ComputeNodeColorIconName(scene.node, scene.candidates, name), c.result);
     EXPECT_EQ(name.Str(), c.name);
     const bool coloured = std::string(c.name) != "untouched";
-    EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), cached + (c.name == kOrange ? 1 : 0));
+    EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), cached + (std::string(c.name) == kOrange ? 1 : 0));
 
-    g_bIsOneQuadrantActivated = 1;  // the row's own resets aside, show what the search decides
+    // Every row ends with a colouring set (of A, or of B after A's reset):
+    // the display sees the flag as the entry points left it.
+    EXPECT_EQ(g_bIsOneQuadrantActivated, 1);
     VEKCompassInTreeEnabler::NodeIconDisplay2(scene.candidates, scene.node, "I_Part");
     EXPECT_EQ(scene.node->GetNodePixmap().Str(), coloured ? c.name : "I_Part");
     EXPECT_EQ(scene.node->GetNodeSecondaryPixmap().Str(), coloured ? "I_Part" : "");
@@ -136,8 +138,17 @@ TEST_F(NodeIconDisplayTest, NoNodeOrNoCandidateTouchesNothing) {
   VEKGraphNode* node = MakeNode(a_, p1_);
   VEKCompassInTreeEnabler::NodeIconDisplay(nullptr, node, "I_Part");
   EXPECT_TRUE(node->Calls().empty());
-  VEKCompassInTreeEnabler::NodeIconDisplay(p1_, nullptr, "I_Part");
-  VEKCompassInTreeEnabler::NodeIconDisplay(p1_, p2_, "I_Part");  // not a tree node
+  // The node's object is the second argument: with none, or one that is no
+  // tree node, no node is touched, not even a tree node given as candidate,
+  // and nothing is cached.
+  VEKCompassInTreeEnabler::NodeIconDisplay(node, nullptr, "I_Part");
+  VEKCompassInTreeEnabler::NodeIconDisplay(node, p2_, "I_Part");
+  VEKListValVEKBaseUnknown_var candidates;
+  candidates.Append(VEKBaseUnknown_var(p1_));
+  VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, nullptr, "I_Part");
+  VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, p2_, "I_Part");
+  EXPECT_TRUE(node->Calls().empty());
+  EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), 0);
 
   VEKListValVEKBaseUnknown_var none;
   VEKCompassInTreeEnabler::NodeIconDisplay2(none, node, "I_Part");

@@ -4,6 +4,7 @@
 #include "VEKCompassNavigatorUtilities.h"
 #include "VEKCompassServices.h"
 #include "VEKHostTesting.h"
+#include "VEKModuleMemory.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ protected:
   long live_ = 0;
 };
 
-// Every answer leaves no probe and no rendering interface behind.
+// Every answer leaves no probe and no rendering interface behind. The probe
+// is a component of the host's heap (through VEKBaseUnknown's operator new),
+// never of the module's: each call makes it there, and a rendering
+// implementation besides when the late type has one.
 TEST_F(QuadrantImplementation, AnswersByTheLateTypesImplementations) {
   struct Row {
     const char* lateType;
@@ -40,17 +44,27 @@ TEST_F(QuadrantImplementation, AnswersByTheLateTypesImplementations) {
   const Row rows[] = {{kRendered, 1}, {kPlain, 0}, {kOtherInterfaceOnly, 0}, {"", 0}, {kRendered, 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lateType);
+    const long components = VEKHostTesting::ComponentAllocations();
+    const long module = VEKModuleMemory::g_lAllocations;
     EXPECT_EQ(VEKCompassNavigatorUtilities::CheckQuadrantImplementation(row.lateType), row.expected);
+    EXPECT_EQ(VEKHostTesting::ComponentAllocations() - components, row.expected ? 2 : 1);
+    EXPECT_EQ(VEKModuleMemory::g_lAllocations, module);
     EXPECT_EQ(VEKHostTesting::LiveComponents(), live_);
   }
 }
 
 TEST_F(QuadrantImplementation, ProbeThatCannotBeAllocatedGivesZeroWithoutAnyQuery) {
-  long allocations = VEKHostTesting::ComponentAllocations();
-  VEKHostTesting::FailComponentAllocation(1);
-  EXPECT_EQ(VEKCompassNavigatorUtilities::CheckQuadrantImplementation(kRendered), 0);
-  // A query would have made a rendering extension: only the failed probe was asked for.
-  EXPECT_EQ(VEKHostTesting::ComponentAllocations(), allocations + 1);
+  // The failing allocation is the probe's own: the host's first, for a late
+  // type with a rendering implementation and for one without any.
+  for (const char* lateType : {kRendered, kPlain}) {
+    SCOPED_TRACE(lateType);
+    const long allocations = VEKHostTesting::ComponentAllocations();
+    VEKHostTesting::FailComponentAllocation(1);
+    EXPECT_EQ(VEKCompassNavigatorUtilities::CheckQuadrantImplementation(lateType), 0);
+    // A query would have made a rendering extension: only the failed probe was asked for.
+    EXPECT_EQ(VEKHostTesting::ComponentAllocations(), allocations + 1);
+    VEKHostTesting::FailComponentAllocation(0);
+  }
 }
 
 TEST_F(QuadrantImplementation, RenderingThatCannotBeMadeGivesZero) {

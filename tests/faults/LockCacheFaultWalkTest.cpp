@@ -4,6 +4,8 @@
 // reference given back once the host has exited.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,21 +17,15 @@
 #include "VEKPLMLockCacheServices.h"
 #include "VEKPLMServices.h"
 
-// The handlers are private: the host calls them through its callbacks.
-struct VEKPLMLockCacheServicesTestAccess {
-  static void LockUnlock(VEKNotification* notification) {
-    g_pLockCacheServices->OnLockUnlockCB(nullptr, nullptr, notification, nullptr, 0);
-  }
-  static void Refresh(VEKNotification* notification) {
-    g_pLockCacheServices->OnRefreshCB(nullptr, nullptr, notification, nullptr, 0);
-  }
-  static void TransactionEnd() { g_pLockCacheServices->onTransactionEnd(); }
-};
-
 namespace {
 
-using Access = VEKPLMLockCacheServicesTestAccess;
 using Services = VEKPLMLockCacheServices;
+
+// The host delivers what reaches the service's handlers.
+void DeliverLockUnlock(VEKNotification* notification) { VEKNavEventManager::Instance()->Publish(notification); }
+void DeliverRefresh(VEKNotification* notification) {
+  VEKSession::GetPtrSession()->DispatchCallbacks(VEKSession::RefreshEventName(), notification);
+}
 
 // What a read answers: "held" false for no answer.
 struct Reading {
@@ -37,6 +33,9 @@ struct Reading {
   std::string status, user;
   bool operator==(const Reading&) const = default;
 };
+void PrintTo(const Reading& r, std::ostream* os) {
+  *os << (r.held ? "{\"" + r.status + "\", \"" + r.user + "\"}" : std::string("not held"));
+}
 const Reading kNotHeld{false, "", ""};
 Reading LockedBy(const char* user) { return {true, "true", user}; }
 const Reading kNotLocked{true, "false", ""};
@@ -47,6 +46,14 @@ Reading Read(VEKBaseUnknown* object) {
   return {true, status.Str(), user.Str()};
 }
 
+// Which of the three components a failing module allocation leaves
+// unrecorded, when each takes perComponent allocations in turn after `before`
+// others; -1 for none.
+int Unrecorded(const FaultPoint& fault, int perComponent, int before = 0) {
+  if (fault.heap() != Heap::Module || fault.failing() <= before) return -1;
+  return static_cast<int>((fault.failing() - before - 1) / perComponent);
+}
+
 // A session, a layout, two PLM components with identities and one without.
 class Scene {
 public:
@@ -55,8 +62,8 @@ public:
     ResetLockCacheForTesting();
     live = VEKHostTesting::LiveComponents();
     VEKSession::Open();
-    auto* layout = new VEKFrmLayout;
-    VEKFrmLayout::SetCurrentLayout(layout);
+    layout = new VEKFrmLayout;
+    VEKFrmLayout::SetCurrentLayout(layout);  // the host's reference keeps it
     layout->Release();
     for (int i = 0; i < 3; ++i) {
       const char* ids[] = {"A", "B", nullptr};
@@ -92,8 +99,17 @@ public:
     ASSERT_EQ(Services::setValues(List(), Texts("old"), Texts("true")), 0);
   }
   int Records() const { return g_pLockCacheTable ? g_pLockCacheTable->hashTable.Size() : -1; }
+  using Readings3 = std::array<Reading, 3>;
+  Readings3 Readings() const { return {Read(components[0]), Read(components[1]), Read(components[2])}; }
+  // Every component reads `all`, except `unknown` (an index, -1 for none), which is not held.
+  static Readings3 AllBut(const Reading& all, int unknown) {
+    Readings3 readings{all, all, all};
+    if (unknown >= 0) readings[static_cast<std::size_t>(unknown)] = kNotHeld;
+    return readings;
+  }
 
   VEKPLMComponent* components[3];
+  VEKFrmLayout* layout = nullptr;
   long live = 0;
 
 private:
@@ -127,14 +143,12 @@ TEST(LockCacheFaultWalk, AWriteThatCannotRecordForgetsWhatItReplaces) {
     fault.Arm();
     EXPECT_EQ(Services::setValues(scene.List(), Scene::Texts("new"), Scene::Texts("true")), 0);
     fault.Disarm();
-    for (VEKPLMComponent* c : scene.components) {
-      Reading r = Read(c);
-      // The new status, or (the record or its user text not made) no answer
-      // or "not locked"; never the status that was replaced.
-      EXPECT_TRUE(r == LockedBy("new") || r == kNotHeld || r == kNotLocked) << r.status << " " << r.user;
-    }
+    // The component whose record or user text could not be made is left
+    // unknown: never "not locked", never the status that was replaced.
+    EXPECT_EQ(scene.Readings(), Scene::AllBut(LockedBy("new"), Unrecorded(fault, 2)));
   });
   EXPECT_EQ(counts.first, 6);  // a record and its user text for each component
+  EXPECT_EQ(counts.second, 0);
 }
 
 TEST(LockCacheFaultWalk, AResetNeedsNoMemory) {
@@ -158,33 +172,45 @@ TEST(LockCacheFaultWalk, TheFirstWriteMakesTheTableOrFailsAsAWhole) {
     fault.Arm();
     long result = Services::setValues(scene.List(), Scene::Texts("U"), Scene::Texts("true"));
     fault.Disarm();
-    if (result != 0) {
+    const bool noTable = fault.heap() == Heap::Module && fault.failing() == 1;
+    if (noTable) {
       EXPECT_EQ(result, E_FAIL);
-      EXPECT_EQ(g_pLockCacheTable, nullptr);  // a later write tries again
+      EXPECT_EQ(g_pLockCacheTable, nullptr);
+      EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 1);  // the read's, registered once
+      EXPECT_EQ(scene.Readings(), Scene::AllBut(kNotHeld, -1));
+      // A later write tries again.
       EXPECT_EQ(Services::setValues(scene.List(), Scene::Texts("U"), Scene::Texts("true")), 0);
+      EXPECT_EQ(scene.Records(), 3);
+      EXPECT_EQ(scene.Readings(), Scene::AllBut(LockedBy("U"), -1));
+    } else {
+      EXPECT_EQ(result, 0);
+      const int unrecorded = Unrecorded(fault, 2, 1);
+      EXPECT_EQ(scene.Records(), unrecorded < 0 ? 3 : 2);
+      EXPECT_EQ(scene.Readings(), Scene::AllBut(LockedBy("U"), unrecorded));
     }
-    EXPECT_GE(scene.Records(), 0);
   });
   EXPECT_EQ(counts.first, 1 + 6);  // the table, then the records and user texts
+  EXPECT_EQ(counts.second, 0);
 }
 
 TEST(LockCacheFaultWalk, LockAndUnlockNotificationsRecordWhatTheyCan) {
   for (int operation : {1, 0}) {
     SCOPED_TRACE(operation ? "lock" : "unlock");
-    WalkAllocations([operation](FaultPoint& fault) {
+    auto counts = WalkAllocations([operation](FaultPoint& fault) {
       Scene scene;
       scene.LockAllByOld();
       auto* notification = new VEKDRUNavLockUnlockNotification(scene.List(), operation, "U");
       fault.Arm();
-      Access::LockUnlock(notification);
+      DeliverLockUnlock(notification);
       fault.Disarm();
       notification->Release();
+      // A lock takes a record and a user text per component, an unlock a
+      // record; what could not be made leaves its component unknown.
       const Reading done = operation ? LockedBy("U") : kNotLocked;
-      for (VEKPLMComponent* c : scene.components) {
-        Reading r = Read(c);
-        EXPECT_TRUE(r == done || r == kNotHeld || r == kNotLocked) << r.status << " " << r.user;
-      }
+      EXPECT_EQ(scene.Readings(), Scene::AllBut(done, Unrecorded(fault, operation ? 2 : 1)));
     });
+    EXPECT_EQ(counts.first, operation ? 6 : 3);
+    EXPECT_EQ(counts.second, 0);
   }
 }
 
@@ -197,7 +223,7 @@ TEST(LockCacheFaultWalk, ARefreshForgetsItsComponentsWhateverFails) {
     objects.Append(VEKBaseUnknown_var(scene.components[2]));
     auto* notification = new VEKNotifWithObjects(objects);
     fault.Arm();
-    Access::Refresh(notification);
+    DeliverRefresh(notification);
     fault.Disarm();
     notification->Release();
     EXPECT_EQ(Read(scene.components[0]), kNotHeld);
@@ -208,23 +234,28 @@ TEST(LockCacheFaultWalk, ARefreshForgetsItsComponentsWhateverFails) {
 }
 
 TEST(LockCacheFaultWalk, APurgeWithoutItsSpaceRemovesNothingAndEndsItsSubscription) {
-  WalkAllocations([](FaultPoint& fault) {
+  auto counts = WalkAllocations([](FaultPoint& fault) {
     Scene scene;
     scene.LockAllByOld();
     scene.components[1]->SetResolvable(false);
-    VEKApplication::MainApplication()->Subscribe(1, g_pLockCacheServices, nullptr,
-                                                 [](VEKCommand*, int, VEKCommand*) {});
+    auto* window = new VEKFrmWindow("w");
+    scene.layout->OpenWindow(window);  // arms the purge for the transaction's end
+    window->Release();
+    VEKApplication* application = VEKApplication::MainApplication();
+    ASSERT_EQ(application->SubscriptionCount(1), 1);
     fault.Arm();
-    Access::TransactionEnd();
+    application->EndTransaction();
     fault.Disarm();
-    EXPECT_EQ(VEKApplication::MainApplication()->SubscriptionCount(1), 0);
-    EXPECT_EQ(Read(scene.components[0]), LockedBy("old"));
-    // Purged: the unresolvable one and the one without an identificator; or
-    // nothing when the space could not be had.
-    const bool purged = scene.Records() == 1;
-    EXPECT_TRUE(purged || scene.Records() == 3);
-    EXPECT_EQ(Read(scene.components[1]), purged ? kNotHeld : LockedBy("old"));
+    EXPECT_EQ(application->SubscriptionCount(1), 0);
+    // The space is the one allocation: without it nothing is purged; with it
+    // the unresolvable component and the one without an identificator go.
+    const bool noSpace = fault.heap() == Heap::Component && fault.failing() == 1;
+    EXPECT_EQ(scene.Records(), noSpace ? 3 : 1);
+    const Reading old = LockedBy("old");
+    EXPECT_EQ(scene.Readings(), noSpace ? Scene::AllBut(old, -1) : (Scene::Readings3{old, kNotHeld, kNotHeld}));
   });
+  EXPECT_EQ(counts.first, 0);
+  EXPECT_EQ(counts.second, 1);
 }
 
 }  // namespace

@@ -34,17 +34,19 @@ TEST(UtilitiesFaultWalk, QuadrantActivationReportsWhatCouldNotBeReached) {
       long result =
           refresh ? Utilities::RefreshCompass("Q_West_3") : Utilities::ActivateQuadrantById("West", "Q_West_3");
       fault.Disarm();
-      const std::vector<std::string>& calls = window->CompassCalls();
+      // The host makes the behaviour interface, then the customisation one.
       const std::vector<std::string> all = {"SetActiveQuadrant(4)", "SetQuadrantIds(\"West\", \"Q_West_3\")",
                                             "UpdateBehavior(0)"};
-      if (calls.empty()) {
-        EXPECT_EQ(result, E_FAIL);  // no compass behaviour
-      } else if (calls.size() == 1) {
-        EXPECT_EQ(calls[0], all[0]);
-        EXPECT_LT(result, 0);  // the customisation query's failure
+      const long failing = fault.heap() == Heap::Component ? fault.failing() : 0;
+      if (failing == 1) {
+        EXPECT_EQ(result, E_FAIL);  // no compass behaviour: nothing passed on
+        EXPECT_TRUE(window->CompassCalls().empty());
+      } else if (failing == 2) {
+        EXPECT_EQ(result, E_OUTOFMEMORY);  // the customisation query's own failure code
+        EXPECT_EQ(window->CompassCalls(), std::vector<std::string>{all[0]});
       } else {
-        EXPECT_EQ(calls, all);
-        EXPECT_EQ(result, 7);
+        EXPECT_EQ(result, 7);  // what UpdateBehavior returned
+        EXPECT_EQ(window->CompassCalls(), all);
       }
       VEKHostTesting::ResetFrame();
       EXPECT_EQ(VEKHostTesting::LiveComponents(), live) << "an interface was not released";

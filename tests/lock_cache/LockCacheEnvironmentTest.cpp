@@ -1,18 +1,20 @@
 // The cache switched off by PSD_NO_RESERVE_CACHE. The variable is read once
-// per process, so this runs in a process of its own with the variable set.
+// per process, so this is a program of its own, run with the variable set
+// (to a value, and to the empty text: only whether it is set counts).
 #include <cstdlib>
 
 #include "LockCacheFixture.h"
-#include "VEKSystem.h"
 
 namespace {
 
 using LockCacheSwitchedOff = LockCacheTest;
 
 TEST_F(LockCacheSwitchedOff, EveryReadAndWriteFailsForTheWholeProcess) {
-  if (!VEKGetEnv("PSD_NO_RESERVE_CACHE")) GTEST_SKIP() << "runs with PSD_NO_RESERVE_CACHE set";
+  ASSERT_NE(std::getenv("PSD_NO_RESERVE_CACHE"), nullptr) << "this program runs with PSD_NO_RESERVE_CACHE set";
+  ASSERT_EQ(VEKHostTesting::EnvironmentLookups("PSD_NO_RESERVE_CACHE"), 0);
   VEKPLMComponent* a = Component("A");
   const long hostBefore = VEKHostTesting::ComponentAllocations();
+  const long moduleBefore = VEKModuleMemory::g_lAllocations;
   EXPECT_EQ(Read(a), kNotHeld);
   EXPECT_EQ(Read(nullptr), kNotHeld);
   EXPECT_EQ(Lock(a, "U"), E_FAIL);
@@ -22,10 +24,13 @@ TEST_F(LockCacheSwitchedOff, EveryReadAndWriteFailsForTheWholeProcess) {
   EXPECT_EQ(g_pLockCacheTable, nullptr);
   EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 0);
   EXPECT_EQ(VEKHostTesting::ComponentAllocations(), hostBefore);
+  EXPECT_EQ(VEKModuleMemory::g_lAllocations, moduleBefore);
 
   unsetenv("PSD_NO_RESERVE_CACHE");  // too late: the first read decided
   EXPECT_EQ(Read(a), kNotHeld);
+  EXPECT_EQ(Lock(a, "U"), E_FAIL);
   EXPECT_EQ(VEKPLMLockCacheServices::isLockCacheActive(), 0);
+  EXPECT_EQ(VEKHostTesting::EnvironmentLookups("PSD_NO_RESERVE_CACHE"), 1);
 }
 
 }  // namespace

@@ -17,11 +17,6 @@
 #include "VEKPLMLockCacheServices.h"
 #include "VEKPLMServices.h"
 
-struct VEKPLMLockCacheServicesTestAccess {
-  static int CacheCleanup() { return VEKPLMLockCacheServices::CacheCleanup(0); }
-  static void TransactionEnded(VEKCommand* command) { VEKPLMLockCacheServices::onTransactionCB(command, 1, command); }
-};
-
 // What getCacheValue answered; the outputs start as "before".
 struct Reading {
   long result;

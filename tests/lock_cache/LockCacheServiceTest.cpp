@@ -188,8 +188,7 @@ TEST_F(LockCacheTest, PurgeRunsAtTheTransactionEndAfterAWindowNotificationWhileA
   EXPECT_EQ(application->SubscriptionCount(1), 0);
   ASSERT_EQ(Write({stays, gone, noId}, {"U", "U", "U"}, {"true", "true", "true"}), 0);
   gone->SetResolvable(false);
-  application->EndTransaction();
-  VEKPLMLockCacheServicesTestAccess::TransactionEnded(nullptr);
+  application->EndTransaction();  // not subscribed: nothing is purged
   EXPECT_EQ(Records(), 3);
 
   layout_->OpenWindow(static_cast<VEKFrmWindow*>(second.GetPointer()));

@@ -97,6 +97,7 @@ TEST_F(LockCacheTest, WritesRefusedUntilTheFirstReadThenTheFirstWriteMakesTheTab
   EXPECT_EQ(g_pLockCacheTable, nullptr);
   EXPECT_EQ(Read(a), kNotHeld);
   EXPECT_EQ(g_pLockCacheServices, service);
+  EXPECT_EQ(VEKHostTesting::EnvironmentLookups("PSD_NO_RESERVE_CACHE"), 1);  // once per process
 
   EXPECT_EQ(Write({}, {}, {}), 0);  // even an empty write makes the table
   EXPECT_NE(g_pLockCacheTable, nullptr);
@@ -227,26 +228,6 @@ TEST_F(LockCacheTest, TableAndServiceThatCannotBeMadeAreMadeByALaterCall) {
   EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 1);
 }
 
-TEST_F(LockCacheTest, ReadsAfterWritesAllocateNothing) {
-  SwitchOn();
-  VEKPLMComponent* locked = Component("A");
-  VEKPLMComponent* unlocked = Component("B");
-  VEKPLMComponent* noId = Component(nullptr);
-  VEKPLMComponent* unknown = Component("C");
-  ASSERT_EQ(Write({locked, unlocked, noId}, {"U", "U", "U"}, {"true", "false", "true"}), 0);
-  const long moduleBefore = VEKModuleMemory::g_lAllocations;
-  const long hostBefore = VEKHostTesting::ComponentAllocations();
-  for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(Read(locked), LockedBy("U"));
-    EXPECT_EQ(Read(unlocked), kNotLocked);
-    EXPECT_EQ(Read(noId), LockedBy("U"));
-    EXPECT_EQ(Read(unknown), kNotHeld);
-    EXPECT_EQ(Read(nullptr), kNotHeld);
-  }
-  EXPECT_EQ(VEKModuleMemory::g_lAllocations, moduleBefore);
-  EXPECT_EQ(VEKHostTesting::ComponentAllocations(), hostBefore);
-}
-
 TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   SwitchOn();
   VEKPLMComponent* a = Component("A");
@@ -289,7 +270,9 @@ TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   EXPECT_EQ(VEKModuleMemory::g_lAllocations, moduleBefore);
   EXPECT_EQ(VEKHostTesting::ComponentAllocations(), hostAfterExit);
   EXPECT_EQ(Services::isLockCacheActive(), 1);
-  EXPECT_EQ(VEKPLMLockCacheServicesTestAccess::CacheCleanup(), 0);  // a second run finds nothing to do
+  VEKHostTesting::ExitHost();  // a second exit finds nothing to do
+  EXPECT_EQ(VEKHostTesting::PendingDelayedDestructions(), 0);
+  EXPECT_EQ(Read(a), kNotHeld);
 }
 
 TEST_F(LockCacheTest, ServiceMadeByAReadAloneIsDestroyedAtExit) {

@@ -6,31 +6,70 @@
 #include <string>
 #include <vector>
 
+#include "VEKApplicationFrame.h"
 #include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
 
 namespace {
 
+// The module, loaded once for the whole program, and what its load did to
+// the host. It stays loaded (RTLD_NODELETE): the host keeps the metaclass,
+// which points at the module's identifier, for the life of the process.
+struct Load {
+  void* module = nullptr;
+  std::vector<VEKHostTesting::DictionaryCall> calls;  // the dictionary calls made by the load, in order
+  std::size_t logged = 0;                             // the dictionary's log after the load
+  long components = 0;                                // host component and metaclass allocations made by the load
+  long live = 0;                                      // components alive after it, less those alive before
+  int exitHandlers = 0;                               // registered by it
+  int callbacks = 0;                                  // made by it
+  int delayed = 0;                                    // destructions it asked for
+  int subscriptions = 0;                              // end-of-transaction subscriptions it made
+};
+
+const Load& Loaded() {
+  static const Load load = [] {
+    Load made;
+    VEKBaseUnknown::MetaObject();  // the host's own metaclass, there before any module
+    const auto& log = VEKHostTesting::DictionaryCalls();
+    const std::size_t logged = log.size();
+    const long components = VEKHostTesting::ComponentAllocations();
+    const long live = VEKHostTesting::LiveComponents();
+    const int exitHandlers = VEKHostTesting::ExitHandlerCount();
+    const int callbacks = VEKHostTesting::CallbackCount();
+    const int delayed = VEKHostTesting::PendingDelayedDestructions();
+    const int subscriptions = VEKApplication::MainApplication()->SubscriptionCount(1);
+    made.module = dlopen(VEK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    made.calls.assign(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end());
+    made.logged = log.size();
+    made.components = VEKHostTesting::ComponentAllocations() - components;
+    made.live = VEKHostTesting::LiveComponents() - live;
+    made.exitHandlers = VEKHostTesting::ExitHandlerCount() - exitHandlers;
+    made.callbacks = VEKHostTesting::CallbackCount() - callbacks;
+    made.delayed = VEKHostTesting::PendingDelayedDestructions() - delayed;
+    made.subscriptions = VEKApplication::MainApplication()->SubscriptionCount(1) - subscriptions;
+    return made;
+  }();
+  return load;
+}
+
 TEST(ModuleLoad, MarkerFoundUndecoratedAndGivesOne) {
-  void* module = dlopen(VEK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  void* module = Loaded().module;
   ASSERT_NE(module, nullptr) << dlerror();
   using Marker = int (*)();
   auto marker = reinterpret_cast<Marker>(dlsym(module, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator"));
   ASSERT_NE(marker, nullptr) << dlerror();
   EXPECT_EQ(marker(), 1);
   EXPECT_EQ(marker(), 1);
-  dlclose(module);
 }
 
-// Loading the module declares VEKIGraphContainerAccess to the host: its
-// metaclass is made and entered in the dictionary, named after the module,
-// and the dictionary filler enters it again. The module stays loaded
-// (RTLD_NODELETE): the host keeps the metaclass, which points at the module's
-// identifier, for the life of the process.
-TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionary) {
-  void* module = dlopen(VEK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  ASSERT_NE(module, nullptr) << dlerror();
-  auto* iid = static_cast<const IID*>(dlsym(module, "IID_VEKIGraphContainerAccess"));
+// Loading the module declares VEKIGraphContainerAccess to the host, and does
+// nothing else: its metaclass is made and entered in the dictionary, named
+// after the module, and the dictionary filler enters it again.
+TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionaryAndNothingElse) {
+  const Load& load = Loaded();
+  ASSERT_NE(load.module, nullptr) << dlerror();
+  auto* iid = static_cast<const IID*>(dlsym(load.module, "IID_VEKIGraphContainerAccess"));
   ASSERT_NE(iid, nullptr) << dlerror();
   const IID expected = {0x03C7AB86, 0x4FEA, 0x4C94, {0xB8, 0x86, 0xBC, 0x95, 0xE5, 0xA1, 0xE4, 0xD2}};
   EXPECT_TRUE(*iid == expected);
@@ -43,17 +82,39 @@ TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionary) {
   EXPECT_EQ(meta->GetBase(), VEKBaseUnknown::MetaObject());
 
   using MetaObjectFn = VEKMetaClass* (*)();
-  auto metaObject = reinterpret_cast<MetaObjectFn>(dlsym(module, "_ZN24VEKIGraphContainerAccess10MetaObjectEv"));
+  auto metaObject = reinterpret_cast<MetaObjectFn>(dlsym(load.module, "_ZN24VEKIGraphContainerAccess10MetaObjectEv"));
   ASSERT_NE(metaObject, nullptr) << dlerror();
   EXPECT_EQ(metaObject(), meta);
+  EXPECT_EQ(VEKHostTesting::DictionaryCalls().size(), load.logged) << "asking for the metaclass again entered it again";
 
-  std::vector<std::string> order;
-  for (const auto& call : VEKHostTesting::DictionaryCalls())
-    if (call.iid && *call.iid == *iid) order.push_back(call.what);
-  ASSERT_GE(order.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()),
-            (std::vector<std::string>{"AddDictionary", "SetFWname", "VEKFillDictionary"}));
-  dlclose(module);
+  // Exactly these three calls, in this order.
+  ASSERT_EQ(load.calls.size(), 3u);
+  const VEKHostTesting::DictionaryCall& add = load.calls[0];
+  EXPECT_EQ(add.what, "AddDictionary");
+  EXPECT_EQ(add.iid, iid);
+  EXPECT_EQ(add.clsid, &CLSID_VEKMetaClass);
+  EXPECT_EQ(add.className, "VEKIGraphContainerAccess");
+  EXPECT_EQ(add.functionName, "MetaObject");
+  EXPECT_EQ(add.metaClass, meta);
+  EXPECT_EQ(std::vector<int>(add.values, add.values + 3), (std::vector<int>{1, 0, 2}));
+  const VEKHostTesting::DictionaryCall& name = load.calls[1];
+  EXPECT_EQ(name.what, "SetFWname");
+  EXPECT_EQ(name.metaClass, meta);
+  EXPECT_EQ(name.text, "VEKCompassNavigator");
+  const VEKHostTesting::DictionaryCall& fill = load.calls[2];
+  EXPECT_EQ(fill.what, "VEKFillDictionary");
+  EXPECT_EQ(fill.iid, iid);
+  EXPECT_EQ(fill.clsid, &CLSID_VEKMetaClass);
+  EXPECT_EQ(fill.metaClass, meta);
+
+  // Nothing else: the one metaclass made, no component alive, nothing
+  // registered with or asked of the host.
+  EXPECT_EQ(load.components, 1);
+  EXPECT_EQ(load.live, 0);
+  EXPECT_EQ(load.exitHandlers, 0);
+  EXPECT_EQ(load.callbacks, 0);
+  EXPECT_EQ(load.delayed, 0);
+  EXPECT_EQ(load.subscriptions, 0);
 }
 
 }  // namespace

@@ -83,6 +83,13 @@ TEST(SandboxScript, CommentsBlanksAndLineEndsAreKept) {
   EXPECT_EQ(r.commands[3].line, 4);
 }
 
+TEST(SandboxScript, AByteOrderMarkStartingTheScriptIsSkipped) {
+  ParseResult r = ParseScript("\xEF\xBB\xBFopen W\n", "t.vek");
+  ASSERT_FALSE(r.error) << r.error->ToString();
+  EXPECT_EQ(r.commands[0].verb, Verb::Open);
+  EXPECT_EQ(r.commands[0].text, "open W");
+}
+
 TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
   struct Case {
     const char* body;
@@ -107,7 +114,9 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
       {"color W a:1,2,3,4,5", "'a:1,2,3,4,5' has more than four values (red, green, blue, T)"},
       {"color W a:1,,3", "'' is not a number"},
       {"color W a:+1", "'+1' is not a number"},
-      {"color W a:2147483648", "'2147483648' is not a number"},
+      {"color W a:2147483648", "'2147483648' is out of range (an int is -2147483648 to 2147483647)"},
+      {"color W a:-2147483649", "'-2147483649' is out of range (an int is -2147483648 to 2147483647)"},
+      {"color W a:2147483647,-2147483648,12x", "'12x' is not a number"},
       {"color W list=none", "'list=' of 'color' can only be null"},
       {"color W a list=null", "a null list has no objects: unexpected 'a'"},
       {"display n list=a single=b", "'display' takes list= or single=, not both"},
@@ -121,7 +130,9 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
       {"setenv 1X", "'1X' is not a valid variable name"},
       {"setenv X 1 2", "'setenv': unexpected '2'"},
       {"late-type a:b", "'a:b' is not a valid late type name"},
-      {"open W\x01", "unexpected control character"},
+      {"open W\x01", "unexpected control character 0x01 at column 7"},
+      {"\xEF\xBB\xBFopen W", "unknown command '\xEF\xBB\xBFopen'"},  // a byte-order mark only starts a script
+      {"open\x7fW", "unexpected control character 0x7F at column 5"},
       {"exit\nopen W", "nothing can run after 'exit' (line 6)"},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,7 @@ command -v python3 >/dev/null || { echo "python3 is not installed: skipped"; ski
 rm -rf "$work"
 mkdir -p "$work"
 "$sandbox" --color=never --html "$work/page.html" >/dev/null || { echo "vek-sandbox failed"; exit 1; }
-if grep -Eiq '<script|<link|<img|<iframe|src=|href=|url\(' "$work/page.html"; then
+if grep -Eiq '<script|<link|<img|<iframe|src=|href="[^#]|url\(' "$work/page.html"; then
   echo "the page refers to something outside itself"
   exit 1
 fi
