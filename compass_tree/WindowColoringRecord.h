@@ -14,7 +14,6 @@
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
 
-
 struct WindowColoringRecord {
   VEK_MODULE_HEAP
 

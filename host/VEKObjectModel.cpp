@@ -87,6 +87,10 @@ void EnterInterface(const IID* iid, VEKMetaClass* meta) {
   TheDictionary().interfaces.emplace_back(*iid, meta);
 }
 
+// False when no late type offers an extension for iid (most queries that
+// fail); true when one may.
+bool MayBeExtended(const IID& iid) { return (TheDictionary().extendedFilter & FilterBit(iid)) != 0; }
+
 // An extension for impl's own late type comes first; else the first added
 // for a class impl is a kind of.
 const ExtensionEntry* FindExtension(const VEKBaseUnknown* impl, const IID& iid) {
@@ -156,6 +160,9 @@ HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
       *out = this;
       return S_OK;
     }
+    // Nor an interface that no extension offers, of an object that extends
+    // nothing: the answer is no, and the out pointer stays as it was.
+    if (meta && !(iid == IID_VEKBaseUnknown) && !MayBeExtended(iid) && GetImpl(0) == this) return E_NOINTERFACE;
     return FullQueryInterface(iid, out, meta, true);
   }
   return FullQueryInterface(iid, out, nullptr, false);

@@ -7,7 +7,6 @@
 // Every text is made or changed in place, reusing the storage it has: the
 // host call is opened (and may raise) before anything changes.
 
-
 VEKUnicodeString::VEKUnicodeString(const char* text) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (text) text_.assign(text);
