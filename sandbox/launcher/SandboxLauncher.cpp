@@ -1,20 +1,27 @@
 // vek-sandbox: loads and checks the module, then the session library that
 // plays the host application around it.
-#include <dlfcn.h>
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ModuleCheck.h"
+#include "ModuleLoader.h"
 #include "SandboxOptions.h"
 #include "SandboxSessionEntry.h"
+#include "ValidateEntry.h"
+#include "ValidateOptions.h"
 
 #ifndef VEK_SANDBOX_VERSION
 #define VEK_SANDBOX_VERSION "unknown"
@@ -25,19 +32,44 @@
 
 namespace {
 
-// The directory of the module and the session library: lib/ beside this
-// program's bin/ in a build tree, the install's library directory otherwise.
+// The directory of the module and the session library: on Windows the
+// program's own (a program finds its DLLs beside it); elsewhere lib/ beside
+// this program's bin/ in a build tree, the install's library directory
+// otherwise.
 std::string LibraryDir() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "./vek-sandbox";
-  std::string root = exe.substr(0, exe.find_last_of('/')) + "/..";
+#if defined(_WIN32)
+  return vek_sandbox::ProgramDirectory();
+#else
+  std::string root = vek_sandbox::ProgramDirectory() + "/..";
   for (const char* dir : {"lib", VEK_SANDBOX_INSTALL_LIBDIR}) {
     std::string candidate = root + "/" + dir;
     if (access((candidate + "/" VEK_SANDBOX_SESSION_LIBRARY).c_str(), R_OK) == 0) return candidate;
   }
   return root + "/lib";
+#endif
 }
+
+#if defined(_WIN32)
+constexpr int kStdin = 0, kStdout = 1, kStderr = 2;
+
+bool StandardOutputIsTerminal() { return _isatty(kStdout) != 0; }
+
+// A standard descriptor that is closed gets NUL, so that no file the sandbox
+// opens later takes its number; the session is told it was closed.
+bool HoldIfClosed(int fd, int flags) {
+  const std::intptr_t handle = _get_osfhandle(fd);
+  if (handle != -1 && handle != -2) return false;
+  int held = _open("NUL", flags);
+  if (held >= 0 && held != fd) {
+    _dup2(held, fd);
+    _close(held);
+  }
+  return true;
+}
+#else
+constexpr int kStdin = STDIN_FILENO, kStdout = STDOUT_FILENO, kStderr = STDERR_FILENO;
+
+bool StandardOutputIsTerminal() { return isatty(kStdout) != 0; }
 
 // A standard descriptor that is closed gets /dev/null, so that no file the
 // sandbox opens later takes its number; the session is told it was closed.
@@ -50,22 +82,58 @@ bool HoldIfClosed(int fd, int flags) {
   }
   return true;
 }
+#endif
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
   return status;
 }
 
+// --validate plays every session in a fresh child, which would resolve each
+// lazily bound call again: the program starts once more, binding all at load.
+void BindAllAtLoad(char** argv) {
+#if !defined(_WIN32)
+  if (!std::getenv("LD_BIND_NOW") && setenv("LD_BIND_NOW", "1", 1) == 0) execv("/proc/self/exe", argv);
+#else
+  (void)argv;
+#endif
+}
+
+// --validate: the session library plays the random sessions.
+int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std::string& modulePath) {
+  auto entry = vek_sandbox::AsFunction<VEKValidateMainFn>(vek_sandbox::FindSymbol(session, VEK_SANDBOX_VALIDATE_ENTRY));
+  if (!entry) return Fail(1, "the session library has no entry " VEK_SANDBOX_VALIDATE_ENTRY);
+  VEKValidateOptions run{};
+  run.sessions = v.sessions;
+  std::random_device random;
+  run.seed = v.seedGiven ? v.seed : (static_cast<unsigned long long>(random()) << 32) ^ random();
+  run.length = v.length;
+  run.outPath = v.outPath.empty() ? nullptr : v.outPath.c_str();
+  run.modulePath = modulePath.c_str();
+#if defined(_WIN32)
+  run.progress = _isatty(kStderr) ? 1 : 0;
+#else
+  run.progress = isatty(kStderr) ? 1 : 0;
+#endif
+  return entry(&run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vek_sandbox;
-  const bool stdinClosed = HoldIfClosed(STDIN_FILENO, O_RDONLY);
-  const bool stdoutClosed = HoldIfClosed(STDOUT_FILENO, O_WRONLY);
-  HoldIfClosed(STDERR_FILENO, O_WRONLY);
+  const bool stdinClosed = HoldIfClosed(kStdin, O_RDONLY);
+  const bool stdoutClosed = HoldIfClosed(kStdout, O_WRONLY);
+  HoldIfClosed(kStderr, O_WRONLY);
+#if defined(SIGPIPE)
   // A reader that goes away is a write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
-  SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+#endif
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ValidateOptions validate = ParseValidateOptions(args);
+  SandboxOptions options = validate.requested ? SandboxOptions{} : ParseOptions(args);
+  if (validate.requested) options.error = validate.error, options.modulePath = validate.modulePath;
+  if (validate.requested && validate.error.empty()) BindAllAtLoad(argv);
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
@@ -76,20 +144,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string libraries = LibraryDir();
-  std::string modulePath = options.modulePath.empty() ? libraries + "/libVEKCompassNavigator.so.1" : options.modulePath;
+  std::string modulePath = options.modulePath.empty() ? libraries + "/" VEK_SANDBOX_MODULE_LIBRARY : options.modulePath;
   ModuleCheckResult check = LoadAndCheckModule(modulePath);
   if (!check.handle) return Fail(1, check.error);
 
   const std::string sessionPath = libraries + "/" VEK_SANDBOX_SESSION_LIBRARY;
-  void* session = dlopen(sessionPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!session) return Fail(1, std::string("cannot load the session library: ") + dlerror());
-  auto entry = reinterpret_cast<VEKSandboxSessionMainFn>(dlsym(session, VEK_SANDBOX_SESSION_ENTRY));
+  std::string why;
+  void* session = OpenLibrary(sessionPath, SymbolScope::Local, why);
+  if (!session) return Fail(1, "cannot load the session library: " + why);
+  auto entry = AsFunction<VEKSandboxSessionMainFn>(FindSymbol(session, VEK_SANDBOX_SESSION_ENTRY));
   if (!entry) return Fail(1, sessionPath + " has no entry " VEK_SANDBOX_SESSION_ENTRY);
+
+  if (validate.requested) return RunValidate(session, validate, modulePath);
 
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();
   run.htmlPath = options.htmlPath.empty() ? nullptr : options.htmlPath.c_str();
-  run.color = UseColor(options.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
+  run.color = UseColor(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
   run.showDefault = options.showDefault ? 1 : 0;
   run.stdinClosed = stdinClosed ? 1 : 0;
   run.stdoutClosed = stdoutClosed ? 1 : 0;
