@@ -1,6 +1,5 @@
 #include "ColorPalette.h"
 
-#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -169,18 +168,18 @@ int ScanCandidates(int r, int g, int b) {
   const int cell = CellOf(r, g, b);
   const std::uint8_t* at = kCandidates.position + kCandidates.first[cell];
   const std::uint8_t* const end = kCandidates.position + kCandidates.first[cell + 1];
-  int chosen = *at;
-  int best = INT_MAX;
+  int chosen = -1;
+  int best = 0;
   for (; at != end; ++at) {
     const ReferenceColor& c = kReferenceColors[*at - 1];
     const int dr = r - c.r;
     const int dg = g - c.g;
     const int db = b - c.b;
     const int d = dr * dr + dg * dg + db * db;
-    if (d < best) {
+    if (d == 0) return *at;
+    if (chosen == -1 || d < best) {
       chosen = *at;
       best = d;
-      if (d == 0) break;
     }
   }
   return chosen;

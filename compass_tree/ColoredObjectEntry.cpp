@@ -12,6 +12,10 @@ VEKBaseUnknown* ImplementationOf(const void* element) {
 
 }  // namespace
 
+unsigned int ColoredObjectKey(const VEKBaseUnknown* implementation) {
+  return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(implementation));
+}
+
 unsigned int HashColoredObject(const void* element) {
   if (!element) return 0;
   return ColoredObjectKey(ImplementationOf(element));

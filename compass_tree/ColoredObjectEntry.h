@@ -2,8 +2,6 @@
 // position in the colouring's lists (the index into red, green, blue, T).
 #pragma once
 
-#include <cstdint>
-
 #include "VEKModuleMemory.h"
 #include "VEKObjectModel.h"
 
@@ -17,9 +15,7 @@ struct ColoredObjectEntry {
 // The index key of an object: the address of its implementation object
 // (GetImpl(0)) converted to unsigned int. On a 64-bit target two objects can
 // share a key; see FindColoredObject for the exact lookup.
-inline unsigned int ColoredObjectKey(const VEKBaseUnknown* implementation) {
-  return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(implementation));
-}
+unsigned int ColoredObjectKey(const VEKBaseUnknown* implementation);
 
 // The hash function of the object index: 0 for a null element; an entry with
 // a null handle raises the host's null-handle error.

@@ -44,7 +44,14 @@ HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicode
   return S_OK;
 }
 
-ColoredObjectEntry* WindowColoringRecord::FindColoredObjectByIdentity(const VEKBaseUnknown_var& candidate) const {
+// KeyLocate finds an entry by the truncated key alone, which two objects can
+// share on a 64-bit target; when the entry found is another object's, the
+// table is searched again with the full identity.
+ColoredObjectEntry* WindowColoringRecord::FindColoredObject(const VEKBaseUnknown_var& candidate) const {
+  if (!objectIndex || !candidate) return nullptr;
+  VEKBaseUnknown* implementation = candidate->GetImpl(0);
+  auto* found = static_cast<ColoredObjectEntry*>(objectIndex->KeyLocate(ColoredObjectKey(implementation)));
+  if (!found || found->object->GetImpl(0) == implementation) return found;
   ColoredObjectEntry probe;
   probe.object = candidate;
   return static_cast<ColoredObjectEntry*>(objectIndex->Locate(&probe));

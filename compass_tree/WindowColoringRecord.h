@@ -50,7 +50,7 @@ struct WindowColoringRecord {
   // (iconName untouched).
   HRESULT FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const;
   // The cached name itself, or null: no copy is made. Valid until the cache
-  // is emptied. (Inline, as the next one: a display runs it for every node.)
+  // is emptied. (Inline: a display runs it for every node.)
   const VEKUnicodeString* CachedIconName(int r, int g, int b) const {
     if (iconNameCache.Size() < 1) return nullptr;
     const int position = iconNameIndex.Find(iconNameCache, r, g, b);
@@ -58,23 +58,13 @@ struct WindowColoringRecord {
     return &static_cast<const ColorIconEntry*>(iconNameCache[position])->iconName;
   }
   // The index entry of the object whose implementation is candidate's, or
-  // null. KeyLocate finds an entry by the truncated key alone, which two
-  // objects can share on a 64-bit target; when the entry found is another
-  // object's, the table is searched again with the full identity.
-  ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const {
-    if (!objectIndex || !candidate) return nullptr;
-    VEKBaseUnknown* implementation = candidate->GetImpl(0);
-    auto* found = static_cast<ColoredObjectEntry*>(objectIndex->KeyLocate(ColoredObjectKey(implementation)));
-    if (!found || found->object->GetImpl(0) == implementation) return found;
-    return FindColoredObjectByIdentity(candidate);
-  }
+  // null. Exact even when two objects share a truncated key.
+  ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const;
   // Appends entry (null for one that could not be allocated) to the cache and
   // indexes it. The cache is appended to only through this.
   void CacheIconName(ColorIconEntry* entry);
   // Destroys the cache entries and empties the cache and its index.
   void ClearIconNameCache();
-  // The index entry of candidate's object found by its full identity.
-  ColoredObjectEntry* FindColoredObjectByIdentity(const VEKBaseUnknown_var& candidate) const;
 
   VEKFrmWindow* window = nullptr;
   VEKListValVEKBaseUnknown_var containers;
