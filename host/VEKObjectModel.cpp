@@ -1,6 +1,5 @@
 #include "VEKObjectModel.h"
 
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <map>
