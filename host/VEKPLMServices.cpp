@@ -73,8 +73,9 @@ HRESULT VEKPLMIdentificator::IsSame(VEKIAdpPLMIdentificator* other, unsigned cha
     return S_OK;
   }
   auto* o = dynamic_cast<VEKPLMIdentificator*>(other);
-  same = (o && o->hash_ == hash_ && o->id_ == id_) ? 1 : 0;
-  return o ? S_OK : E_FAIL;
+  if (!o) return E_FAIL;  // same left as it was
+  same = o->hash_ == hash_ && o->id_ == id_ ? 1 : 0;
+  return S_OK;
 }
 
 unsigned int VEKPLMIdentificator::Hash() { return hash_; }
