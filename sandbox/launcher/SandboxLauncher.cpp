@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   HoldIfClosed(STDERR_FILENO, O_WRONLY);
   // A reader that goes away is a write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a write beyond the file size limit.
+  std::signal(SIGXFSZ, SIG_IGN);
   SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {

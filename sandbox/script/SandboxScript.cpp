@@ -115,7 +115,7 @@ const std::vector<VerbForm>& Verbs() {
        {"users", "statuses", "set"}},
       {"setenv", Verb::SetEnv, {"a variable name"}, true, {}, {}},
       {"activate", Verb::Activate, {"a quadrant name", "a full quadrant identifier"}, false, {}, {}},
-      {"refresh-compass", Verb::RefreshCompass, {"a full quadrant identifier"}, false, {}, {}},
+      {"refresh-compass", Verb::RefreshCompass, {}, true, {}, {}},  // no identifier: the empty one
       {"late-type", Verb::LateType, {"a late type name"}, false, {"rendering"}, {}},
       {"check-type", Verb::CheckType, {"a late type name"}, false, {}, {}},
       {"exit", Verb::Exit, {}, false, {}, {}},
@@ -409,6 +409,9 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       break;
     case Verb::Activate:
       c.value = pos[1];
+      break;
+    case Verb::RefreshCompass:
+      if (pos.size() > 1) Fail("'refresh-compass': unexpected " + Quote(pos[1]));
       break;
     case Verb::LateType:
       if (words.keys.count("rendering")) c.rendering = ParseYesNo("rendering", words.keys["rendering"]);
