@@ -22,16 +22,36 @@
 #ifndef VEK_SANDBOX_INSTALL_LIBDIR
 #define VEK_SANDBOX_INSTALL_LIBDIR "lib"
 #endif
+#ifndef VEK_SANDBOX_INSTALL_DOCDIR
+#define VEK_SANDBOX_INSTALL_DOCDIR "share/doc/VEKCompassNavigator"
+#endif
+#ifndef VEK_SANDBOX_SOURCE_README
+#define VEK_SANDBOX_SOURCE_README "README.md"
+#endif
 
 namespace {
+
+// The directory above this program's bin/.
+std::string ProgramRoot() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "./vek-sandbox";
+  return exe.substr(0, exe.find_last_of('/')) + "/..";
+}
+
+// The README that describes the script language: the installed copy, or the
+// sources' one for a program run from its build tree.
+std::string ReadmePath() {
+  std::string installed = ProgramRoot() + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
+  char resolved[PATH_MAX];
+  if (access(installed.c_str(), R_OK) == 0) return realpath(installed.c_str(), resolved) ? resolved : installed;
+  return VEK_SANDBOX_SOURCE_README;
+}
 
 // The directory of the module and the session library: lib/ beside this
 // program's bin/ in a build tree, the install's library directory otherwise.
 std::string LibraryDir() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "./vek-sandbox";
-  std::string root = exe.substr(0, exe.find_last_of('/')) + "/..";
+  std::string root = ProgramRoot();
   for (const char* dir : {"lib", VEK_SANDBOX_INSTALL_LIBDIR}) {
     std::string candidate = root + "/" + dir;
     if (access((candidate + "/" VEK_SANDBOX_SESSION_LIBRARY).c_str(), R_OK) == 0) return candidate;
@@ -71,6 +91,8 @@ int main(int argc, char** argv) {
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
+    std::printf("The script language is described in %s\n(section \"The sandbox's script language\").\n",
+                ReadmePath().c_str());
     return std::fflush(stdout) == 0 ? 0 : Fail(3, "cannot write the help");
   }
   if (options.version) {

@@ -106,8 +106,7 @@ const char* UsageText() {
          "     a broken pipe, a closed output); an existing page is left as it was\n"
          "  4  the host logged a fault: a call broke the host's contract\n"
          "\n"
-         "The script language: README.md of the VEKCompassNavigator sources, section\n"
-         "\"The sandbox's script language\"; start from vek-sandbox --show-default.\n";
+         "A first script to start from: vek-sandbox --show-default >my.vek\n";
 }
 
 }  // namespace vek_sandbox
