@@ -446,12 +446,15 @@ void SandboxRunner::Read(const Command& c) {
   if (!Guarded("getCacheValue",
                [&] { hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(c.id), user, status); }))
     return;
+  // After a success each output is shown, written or untouched; after a
+  // failure only an output the call wrote anyway.
   std::string line = "getCacheValue(" + c.name + ") = " + Transcript::Hex(hr);
-  if (status.Str() != kUnset) line += ", lockStatus \"" + status.Str() + "\"";
-  if (user.Str() != kUnset)
-    line += ", lockUser \"" + user.Str() + "\"";
-  else if (hr >= 0)
-    line += ", lockUser untouched";
+  for (const auto& [output, text] : {std::pair{"lockStatus", &status}, std::pair{"lockUser", &user}}) {
+    if (text->Str() != kUnset)
+      line.append(", ").append(output).append(" \"").append(text->Str()).append("\"");
+    else if (hr >= 0)
+      line.append(", ").append(output).append(" untouched");
+  }
   out_.Effect(line);
 }
 
