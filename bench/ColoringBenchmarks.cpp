@@ -147,10 +147,10 @@ void ModuleReset(benchmark::State& state, int n) {
   long allocations = 0;
   AllocationCounter::Window heap;
   for (auto _ : state) {
-    state.PauseTiming();
+    BenchRegistry::PauseTiming(state);
     s.Set();
     heap.Restart();
-    state.ResumeTiming();
+    BenchRegistry::ResumeTiming(state);
     s.Reset();
     allocations += heap.Allocations();
   }
@@ -165,10 +165,10 @@ void BaselineReset(benchmark::State& state, int n) {
   long allocations = 0;
   AllocationCounter::Window heap;
   for (auto _ : state) {
-    state.PauseTiming();
+    BenchRegistry::PauseTiming(state);
     hand.Set(s, r, g, b, t);
     heap.Restart();
-    state.ResumeTiming();
+    BenchRegistry::ResumeTiming(state);
     hand.Reset();
     allocations += heap.Allocations();
   }
@@ -183,9 +183,9 @@ void BenchRegistry::RegisterColouring() {
     const std::string size = "/N=" + std::to_string(n);
     Pair(
         "set_colouring" + size, [n](benchmark::State& st) { ModuleSet(st, n); },
-        [n](benchmark::State& st) { BaselineSet(st, n); }, 0.3);
+        [n](benchmark::State& st) { BaselineSet(st, n); }, 0.3, BenchRegistry::Shape::PerBatch);
     Pair(
         "reset_colouring" + size, [n](benchmark::State& st) { ModuleReset(st, n); },
-        [n](benchmark::State& st) { BaselineReset(st, n); }, 0.3);
+        [n](benchmark::State& st) { BaselineReset(st, n); }, 0.3, BenchRegistry::Shape::PerBatch);
   }
 }

@@ -199,7 +199,7 @@ void Purge(benchmark::State& state, int n, bool baseline) {
   long allocations = 0;
   AllocationCounter::Window heap;
   for (auto _ : state) {
-    state.PauseTiming();
+    BenchRegistry::PauseTiming(state);
     if (baseline) {
       for (int i = 1; i <= gone.Size(); ++i) hand->Set(gone[i], users[i], statuses[i]);
     } else {
@@ -212,7 +212,7 @@ void Purge(benchmark::State& state, int n, bool baseline) {
       open = !open;
     }
     heap.Restart();
-    state.ResumeTiming();
+    BenchRegistry::ResumeTiming(state);
     if (baseline) {
       VEKIPLMSpace* space = nullptr;
       VEKPLMSpaceServices::GetResolutionSpace(space, 0, VEKPLMSpaceServices::Vek3DSpace);
@@ -259,9 +259,9 @@ void BenchRegistry::RegisterLockCache() {
     const std::string size = "/N=" + std::to_string(n);
     Pair(
         "set_values" + size, [n](benchmark::State& st) { Write(st, n, false); },
-        [n](benchmark::State& st) { Write(st, n, true); }, 0.3);
+        [n](benchmark::State& st) { Write(st, n, true); }, 0.3, BenchRegistry::Shape::PerBatch);
     Pair(
         "purge_half" + size, [n](benchmark::State& st) { Purge(st, n, false); },
-        [n](benchmark::State& st) { Purge(st, n, true); }, 0.3);
+        [n](benchmark::State& st) { Purge(st, n, true); }, 0.3, BenchRegistry::Shape::PerBatch);
   }
 }

@@ -166,6 +166,6 @@ void BenchRegistry::RegisterPaletteAndTable() {
         [n](benchmark::State& st) { TableLocate(st, n, true); }, 0.2);
     Pair(
         "host_table_fill_from_1000" + size, [n](benchmark::State& st) { TableFill(st, n, false); },
-        [n](benchmark::State& st) { TableFill(st, n, true); }, 0.3);
+        [n](benchmark::State& st) { TableFill(st, n, true); }, 0.3, BenchRegistry::Shape::PerBatch);
   }
 }

@@ -35,9 +35,114 @@ std::uint64_t Distance(int r, int g, int b, const ColorIconEntry& entry) {
   return SquaredDifference(r, entry.r) + SquaredDifference(g, entry.g) + SquaredDifference(b, entry.b);
 }
 
-// Position of the entry nearest to (r, g, b), the lowest among equals; -1
-// when the palette holds no entry.
-int NearestPosition(int r, int g, int b) {
+// The candidates of a coarse grid over the in-range colours: 8 x 8 x 8 cells
+// of 32 x 32 x 32 colours, and for each cell the positions (ascending) of the
+// reference colours that can be nearest to some colour of the cell. A colour
+// is listed when its least distance to the cell is at most the smallest, over
+// all reference colours, of the greatest distance to the cell: whatever is
+// nearest to a colour of the cell lies no farther than that bound, so every
+// colour at the least distance, ties included, is in the list, and a scan of
+// the list in position order chooses what a scan of all 54 would.
+constexpr int kCellBits = 5;
+constexpr int kCellWidth = 1 << kCellBits;
+constexpr int kCells = 512;
+
+constexpr int CellOf(int r, int g, int b) { return (r >> kCellBits) << 6 | (g >> kCellBits) << 3 | b >> kCellBits; }
+
+// The distances to a cell add up channel by channel: for each channel, each
+// of the 8 ranges of 32 values and each reference colour, the least and the
+// greatest squared difference between the colour's channel and the range.
+struct ChannelDistances {
+  int least[3][8][54];
+  int greatest[3][8][54];
+};
+
+constexpr ChannelDistances MakeChannelDistances() {
+  ChannelDistances t{};
+  for (int i = 0; i < 54; ++i) {
+    const int channels[3] = {kReferenceColors[i].r, kReferenceColors[i].g, kReferenceColors[i].b};
+    for (int k = 0; k < 3; ++k)
+      for (int range = 0; range < 8; ++range) {
+        const int low = range * kCellWidth;
+        const int high = low + kCellWidth - 1;
+        const int v = channels[k];
+        const int near = v < low ? low - v : (v > high ? v - high : 0);
+        const int far = v - low > high - v ? v - low : high - v;
+        t.least[k][range][i] = near * near;
+        t.greatest[k][range][i] = far * far;
+      }
+  }
+  return t;
+}
+
+constexpr ChannelDistances kChannelDistances = MakeChannelDistances();
+
+constexpr int CellDistance(const int (&table)[3][8][54], int cell, int i) {
+  return table[0][cell >> 6][i] + table[1][(cell >> 3) & 7][i] + table[2][cell & 7][i];
+}
+
+// Nothing nearest to a colour of the cell lies farther from the cell than this.
+constexpr int CellBound(int cell) {
+  int bound = CellDistance(kChannelDistances.greatest, cell, 0);
+  for (int i = 1; i < 54; ++i) {
+    const int far = CellDistance(kChannelDistances.greatest, cell, i);
+    if (far < bound) bound = far;
+  }
+  return bound;
+}
+
+constexpr bool IsCandidate(int cell, int bound, int index) {
+  return CellDistance(kChannelDistances.least, cell, index) <= bound;
+}
+
+struct GridSize {
+  int total = 0;    // candidates over all cells
+  int largest = 0;  // the longest list
+};
+
+constexpr GridSize CountCandidates() {
+  GridSize size;
+  for (int cell = 0; cell < kCells; ++cell) {
+    const int bound = CellBound(cell);
+    int n = 0;
+    for (int i = 0; i < 54; ++i) n += IsCandidate(cell, bound, i) ? 1 : 0;
+    size.total += n;
+    if (n > size.largest) size.largest = n;
+  }
+  return size;
+}
+
+constexpr GridSize kGridSize = CountCandidates();
+static_assert(kGridSize.largest < 54, "no cell needs every reference colour");
+
+struct CandidateLists {
+  std::uint16_t first[kCells + 1];         // cell c's list: position[first[c]] up to position[first[c + 1]]
+  std::uint8_t position[kGridSize.total];  // 1-based palette positions, ascending within a cell
+};
+
+constexpr CandidateLists MakeCandidateLists() {
+  CandidateLists lists{};
+  int at = 0;
+  for (int cell = 0; cell < kCells; ++cell) {
+    lists.first[cell] = static_cast<std::uint16_t>(at);
+    const int bound = CellBound(cell);
+    for (int i = 0; i < 54; ++i)
+      if (IsCandidate(cell, bound, i)) lists.position[at++] = static_cast<std::uint8_t>(i + 1);
+  }
+  lists.first[kCells] = static_cast<std::uint16_t>(at);
+  return lists;
+}
+
+constexpr CandidateLists kCandidates = MakeCandidateLists();
+
+// True while ColorPalette holds exactly the 54 reference colours as
+// BuildColorPalette appended them to an empty list, none missing.
+bool g_bPaletteIsReference = false;
+
+// The search's rule over every position: the first entry seeds the minimum,
+// a later one replaces it only when strictly nearer, an exact match ends the
+// scan. -1 when the palette holds no entry.
+int ScanAllPositions(int r, int g, int b) {
   const int size = ColorPalette.Size();
   int chosen = -1;
   std::uint64_t best = 0;
@@ -54,20 +159,60 @@ int NearestPosition(int r, int g, int b) {
   return chosen;
 }
 
+// The same rule over the candidates of the colour's cell. In range no squared
+// distance exceeds 3 * 255^2, so int arithmetic is exact.
+int ScanCandidates(int r, int g, int b) {
+  const int cell = CellOf(r, g, b);
+  const std::uint8_t* at = kCandidates.position + kCandidates.first[cell];
+  const std::uint8_t* const end = kCandidates.position + kCandidates.first[cell + 1];
+  int chosen = -1;
+  int best = 0;
+  for (; at != end; ++at) {
+    const auto* entry = static_cast<const ColorIconEntry*>(ColorPalette[*at]);
+    const int dr = r - entry->r;
+    const int dg = g - entry->g;
+    const int db = b - entry->b;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d == 0) return *at;
+    if (chosen == -1 || d < best) {
+      chosen = *at;
+      best = d;
+    }
+  }
+  return chosen;
+}
+
+bool InRange(int channel) { return static_cast<unsigned int>(channel) <= 255u; }
+
 }  // namespace
 
 void BuildColorPalette() {
-  for (const ReferenceColor& c : kReferenceColors) ColorPalette.Append(new ColorIconEntry(c.r, c.g, c.b));
+  bool complete = ColorPalette.Size() == 0;
+  for (const ReferenceColor& c : kReferenceColors) {
+    auto* entry = new ColorIconEntry(c.r, c.g, c.b);
+    complete = complete && entry;
+    ColorPalette.Append(entry);
+  }
+  g_bPaletteIsReference = complete;
 }
 
 void ReleaseColorPalette() {
+  g_bPaletteIsReference = false;
   for (int i = 1; i <= ColorPalette.Size(); ++i) delete static_cast<ColorIconEntry*>(ColorPalette[i]);
   ColorPalette.RemoveAll(VEKCollec::ReleaseAllocation);
 }
 
+// The grid answers only for the palette it was made from, and only in range;
+// anything else is scanned in full.
+int NearestPalettePosition(int r, int g, int b) {
+  if (g_bPaletteIsReference && ColorPalette.Size() == 54 && InRange(r) && InRange(g) && InRange(b))
+    return ScanCandidates(r, g, b);
+  return ScanAllPositions(r, g, b);
+}
+
 HRESULT GetNearestPaletteIconName(int r, int g, int b, VEKUnicodeString& name) {
   if (ColorPalette.Size() < 1) return E_FAIL;
-  int position = NearestPosition(r, g, b);
+  int position = NearestPalettePosition(r, g, b);
   if (position == -1) return E_FAIL;
   return static_cast<const ColorIconEntry*>(ColorPalette[position])->FormatColorIconName(name);
 }

@@ -1,17 +1,12 @@
 #include "IconNameCacheIndex.h"
 
-#include <cstdint>
-
 #include "ColorIconEntry.h"
 
 namespace {
 constexpr std::size_t kMinimumSlots = 16;
 
-const ColorIconEntry* EntryAt(const VEKRawCollPV& cache, int position) {
-  return static_cast<const ColorIconEntry*>(cache[position]);
-}
-
-bool Holds(const ColorIconEntry* entry, int r, int g, int b) {
+bool Holds(const void* element, int r, int g, int b) {
+  const auto* entry = static_cast<const ColorIconEntry*>(element);
   return entry && entry->r == r && entry->g == g && entry->b == b;
 }
 }  // namespace
@@ -25,25 +20,6 @@ void IconNameCacheIndex::Clear() {
   shift_ = 0;
   held_ = 0;
   indexed_ = 0;
-}
-
-// The three channels folded into 64 bits, then Fibonacci hashing, which
-// spreads colours that differ in one low channel bit over the whole table.
-std::size_t IconNameCacheIndex::Home(int r, int g, int b) const {
-  std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(r)) << 32) ^
-                      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(g)) << 16) ^
-                      static_cast<std::uint32_t>(b) * 0x9E3779B1u;
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-}
-
-int IconNameCacheIndex::Lookup(int r, int g, int b) const {
-  if (held_ == 0) return -1;
-  const std::size_t mask = slotCount_ - 1;
-  for (std::size_t i = Home(r, g, b);; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (s.position == 0) return -1;
-    if (s.r == r && s.g == g && s.b == b) return s.position;
-  }
 }
 
 void IconNameCacheIndex::Place(int r, int g, int b, int position) {
@@ -79,11 +55,11 @@ bool IconNameCacheIndex::Reserve(std::size_t entries) {
   return true;
 }
 
-void IconNameCacheIndex::CatchUp(const VEKRawCollPV& cache) {
+void IconNameCacheIndex::Follow(const VEKRawCollPV& cache) {
   const int size = cache.Size();
   while (indexed_ < size) {
     const int position = indexed_ + 1;
-    const ColorIconEntry* entry = EntryAt(cache, position);
+    const auto* entry = static_cast<const ColorIconEntry*>(cache[position]);
     // An empty position, or a colour met earlier, needs no slot: the earlier
     // position answers first.
     if (entry && Lookup(entry->r, entry->g, entry->b) == -1) {
@@ -94,20 +70,9 @@ void IconNameCacheIndex::CatchUp(const VEKRawCollPV& cache) {
   }
 }
 
-int IconNameCacheIndex::Find(const VEKRawCollPV& cache, int r, int g, int b) {
-  const int size = cache.Size();
-  if (size < indexed_) Clear();  // the list was emptied behind the index's back
-  CatchUp(cache);
-  int found = Lookup(r, g, b);
-  // A hit is checked against the list, so a stale index never gives another
-  // colour's name: it is built afresh instead.
-  if (found != -1 && !Holds(EntryAt(cache, found), r, g, b)) {
-    Clear();
-    CatchUp(cache);
-    found = Lookup(r, g, b);
-  }
-  if (found != -1) return found;
-  for (int i = indexed_ + 1; i <= size; ++i)
-    if (Holds(EntryAt(cache, i), r, g, b)) return i;
+int IconNameCacheIndex::ScanUnindexed(const VEKRawCollPV& cache, int r, int g, int b, int found) const {
+  if (found != -1) return found;  // every unindexed position comes after every indexed one
+  for (int i = indexed_ + 1; i <= cache.Size(); ++i)
+    if (Holds(cache[i], r, g, b)) return i;
   return -1;
 }

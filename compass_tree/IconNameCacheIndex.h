@@ -3,17 +3,18 @@
 //
 // The cache list stays the record of what is cached (one entry per exact
 // colour, in the order met, a null position for an entry that could not be
-// allocated); the index maps a colour to its position in that list. It
-// follows the list lazily: positions appended since the last lookup are
-// indexed by the next one, so the list may be appended to directly. What the
-// index cannot take (its storage could not be grown) is scanned instead, so a
-// lookup always gives the first matching position, as a scan from 1 would.
-// The list is emptied through the record's ClearIconNameCache, which clears
-// the index too; a list emptied otherwise is noticed when it has shrunk or
-// when a hit no longer holds its colour.
+// allocated); the index maps a colour to its position in that list. The list
+// changes only through its record (WindowColoringRecord::CacheIconName, which
+// calls Follow after appending, and ClearIconNameCache, which calls Clear), so
+// every entry is indexed when it is cached and a lookup never allocates. What
+// the index cannot take (its storage could not be grown) stays at the end of
+// the list, unindexed: a lookup scans it, and the next Follow tries again. A
+// lookup therefore always gives the first matching position, as a scan from 1
+// would.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "VEKCollections.h"
 #include "VEKModuleMemory.h"
@@ -25,10 +26,15 @@ public:
   IconNameCacheIndex(const IconNameCacheIndex&) = delete;
   IconNameCacheIndex& operator=(const IconNameCacheIndex&) = delete;
 
-  // The first position of cache (ColorIconEntry*, 1-based) holding exactly
-  // (r, g, b), or -1. Never allocates beyond growing its own storage, and
-  // never fails: what it cannot index it scans.
-  int Find(const VEKRawCollPV& cache, int r, int g, int b);
+  // Indexes the positions of cache (ColorIconEntry*, 1-based) appended since
+  // the last call, while storage can be had.
+  void Follow(const VEKRawCollPV& cache);
+  // The first position of cache holding exactly (r, g, b), or -1. Allocates
+  // nothing.
+  int Find(const VEKRawCollPV& cache, int r, int g, int b) const {
+    const int found = Lookup(r, g, b);
+    return indexed_ == cache.Size() ? found : ScanUnindexed(cache, r, g, b, found);
+  }
   // Forgets every position and frees the storage (the cache was emptied).
   void Clear();
 
@@ -42,12 +48,27 @@ private:
     int b;
     int position;  // 0: free
   };
-  // Indexes positions indexed_ + 1 .. cache size while storage can be had.
-  void CatchUp(const VEKRawCollPV& cache);
   bool Reserve(std::size_t entries);
   void Place(int r, int g, int b, int position);
-  std::size_t Home(int r, int g, int b) const;
-  int Lookup(int r, int g, int b) const;
+  // The three channels folded into 64 bits, then Fibonacci hashing, which
+  // spreads colours that differ in one low channel bit over the whole table.
+  std::size_t Home(int r, int g, int b) const {
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(r)) << 32) ^
+                              (static_cast<std::uint64_t>(static_cast<std::uint32_t>(g)) << 16) ^
+                              static_cast<std::uint32_t>(b) * 0x9E3779B1u;
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  int Lookup(int r, int g, int b) const {
+    if (held_ == 0) return -1;
+    const std::size_t mask = slotCount_ - 1;
+    for (std::size_t i = Home(r, g, b);; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.position == 0) return -1;
+      if (s.r == r && s.g == g && s.b == b) return s.position;
+    }
+  }
+  // found, or an earlier match among the positions Follow could not index.
+  int ScanUnindexed(const VEKRawCollPV& cache, int r, int g, int b, int found) const;
 
   Slot* slots_ = nullptr;
   std::size_t slotCount_ = 0;  // 0 or a power of two

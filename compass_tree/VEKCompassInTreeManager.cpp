@@ -209,6 +209,6 @@ const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode
   // A cache entry that cannot be allocated leaves an empty position: the name
   // is used all the same and searched for again next time.
   auto* cachedEntry = new ColorIconEntry(r, g, b, formed);
-  record->iconNameCache.Append(cachedEntry);
+  record->CacheIconName(cachedEntry);
   return cachedEntry ? &cachedEntry->iconName : &formed;
 }

@@ -56,6 +56,11 @@ ColoredObjectEntry* WindowColoringRecord::FindColoredObject(const VEKBaseUnknown
   return static_cast<ColoredObjectEntry*>(objectIndex->Locate(&probe));
 }
 
+void WindowColoringRecord::CacheIconName(ColorIconEntry* entry) {
+  iconNameCache.Append(entry);
+  iconNameIndex.Follow(iconNameCache);
+}
+
 void WindowColoringRecord::ClearIconNameCache() {
   for (int i = 1; i <= iconNameCache.Size(); ++i) delete static_cast<ColorIconEntry*>(iconNameCache[i]);
   iconNameCache.RemoveAll(VEKCollec::ReleaseAllocation);

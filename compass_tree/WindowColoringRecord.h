@@ -13,6 +13,7 @@
 #include "VEKStrings.h"
 
 struct ColoredObjectEntry;
+struct ColorIconEntry;
 
 struct WindowColoringRecord {
   VEK_MODULE_HEAP
@@ -31,7 +32,10 @@ struct WindowColoringRecord {
   // The index entry of the object whose implementation is candidate's, or
   // null. Exact even when two objects share a truncated key.
   ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const;
-  // Destroys the cache entries and empties the cache.
+  // Appends entry (null for one that could not be allocated) to the cache and
+  // indexes it. The cache is appended to only through this.
+  void CacheIconName(ColorIconEntry* entry);
+  // Destroys the cache entries and empties the cache and its index.
   void ClearIconNameCache();
 
   VEKFrmWindow* window = nullptr;
@@ -43,6 +47,7 @@ struct WindowColoringRecord {
   VEKRawCollint blue;
   VEKRawCollint transparency;  // stored and emptied with the others, never read
   VEKRawCollPV iconNameCache;  // ColorIconEntry*, owned; null for a failed allocation
-  // Positions of iconNameCache by exact colour; follows the list by itself.
-  mutable IconNameCacheIndex iconNameIndex;
+  // Positions of iconNameCache by exact colour, kept by CacheIconName and
+  // ClearIconNameCache.
+  IconNameCacheIndex iconNameIndex;
 };

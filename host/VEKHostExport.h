@@ -2,7 +2,18 @@
 #pragma once
 
 // The stand-in is built with hidden visibility; what it offers is marked here.
+// On Windows it is a DLL: exported while it is built, imported by the rest.
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(VEK_BUILDING_HOST)
+#define VEK_HOST_API __declspec(dllexport)
+#else
+#define VEK_HOST_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define VEK_HOST_API __attribute__((visibility("default")))
+#else
+#define VEK_HOST_API
+#endif
 
 // HRESULT-style result codes shared by the host and its modules.
 using HRESULT = long;

@@ -1,5 +1,5 @@
 // What the launcher hands the session library once the module has passed its
-// checks. C linkage: the launcher finds the entry with dlsym.
+// checks. C linkage: the launcher finds the entry by its plain name.
 #pragma once
 
 extern "C" {
@@ -22,4 +22,12 @@ using VEKSandboxSessionMainFn = int (*)(const VEKSandboxOptions* options);
 }
 
 #define VEK_SANDBOX_SESSION_ENTRY "VEKSandboxSessionMain"
+#if defined(_WIN32)
+#define VEK_SANDBOX_SESSION_LIBRARY "VEKSandboxSession.dll"
+#define VEK_SANDBOX_MODULE_LIBRARY "VEKCompassNavigator.dll"
+#define VEK_SANDBOX_SESSION_API __declspec(dllexport)
+#else
 #define VEK_SANDBOX_SESSION_LIBRARY "libVEKSandboxSession.so"
+#define VEK_SANDBOX_MODULE_LIBRARY "libVEKCompassNavigator.so.1"
+#define VEK_SANDBOX_SESSION_API __attribute__((visibility("default")))
+#endif

@@ -1,18 +1,22 @@
 // vek-sandbox: loads and checks the module, then the session library that
 // plays the host application around it.
-#include <dlfcn.h>
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ModuleCheck.h"
+#include "ModuleLoader.h"
 #include "SandboxOptions.h"
 #include "SandboxSessionEntry.h"
 
@@ -31,33 +35,44 @@
 
 namespace {
 
-// The directory above this program's bin/.
-std::string ProgramRoot() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "./vek-sandbox";
-  return exe.substr(0, exe.find_last_of('/')) + "/..";
-}
-
-// The README that describes the script language: the installed copy, or the
-// sources' one for a program run from its build tree.
-std::string ReadmePath() {
-  std::string installed = ProgramRoot() + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
-  char resolved[PATH_MAX];
-  if (access(installed.c_str(), R_OK) == 0) return realpath(installed.c_str(), resolved) ? resolved : installed;
-  return VEK_SANDBOX_SOURCE_README;
-}
-
-// The directory of the module and the session library: lib/ beside this
-// program's bin/ in a build tree, the install's library directory otherwise.
+// The directory of the module and the session library: on Windows the
+// program's own (a program finds its DLLs beside it); elsewhere lib/ beside
+// this program's bin/ in a build tree, the install's library directory
+// otherwise.
 std::string LibraryDir() {
-  std::string root = ProgramRoot();
+#if defined(_WIN32)
+  return vek_sandbox::ProgramDirectory();
+#else
+  std::string root = vek_sandbox::ProgramDirectory() + "/..";
   for (const char* dir : {"lib", VEK_SANDBOX_INSTALL_LIBDIR}) {
     std::string candidate = root + "/" + dir;
     if (access((candidate + "/" VEK_SANDBOX_SESSION_LIBRARY).c_str(), R_OK) == 0) return candidate;
   }
   return root + "/lib";
+#endif
 }
+
+#if defined(_WIN32)
+constexpr int kStdin = 0, kStdout = 1, kStderr = 2;
+
+bool StandardOutputIsTerminal() { return _isatty(kStdout) != 0; }
+
+// A standard descriptor that is closed gets NUL, so that no file the sandbox
+// opens later takes its number; the session is told it was closed.
+bool HoldIfClosed(int fd, int flags) {
+  const std::intptr_t handle = _get_osfhandle(fd);
+  if (handle != -1 && handle != -2) return false;
+  int held = _open("NUL", flags);
+  if (held >= 0 && held != fd) {
+    _dup2(held, fd);
+    _close(held);
+  }
+  return true;
+}
+#else
+constexpr int kStdin = STDIN_FILENO, kStdout = STDOUT_FILENO, kStderr = STDERR_FILENO;
+
+bool StandardOutputIsTerminal() { return isatty(kStdout) != 0; }
 
 // A standard descriptor that is closed gets /dev/null, so that no file the
 // sandbox opens later takes its number; the session is told it was closed.
@@ -70,6 +85,20 @@ bool HoldIfClosed(int fd, int flags) {
   }
   return true;
 }
+#endif
+
+// The README that describes the script language: the installed copy beside
+// the program's bin/, or the sources' one for a program in its build tree.
+std::string ReadmePath() {
+  const std::string bin = vek_sandbox::ProgramDirectory();
+  const std::string installed =
+      bin.substr(0, bin.find_last_of("/\\")) + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
+  if (std::FILE* f = std::fopen(installed.c_str(), "r")) {
+    std::fclose(f);
+    return installed;
+  }
+  return VEK_SANDBOX_SOURCE_README;
+}
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
@@ -80,13 +109,17 @@ int Fail(int status, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace vek_sandbox;
-  const bool stdinClosed = HoldIfClosed(STDIN_FILENO, O_RDONLY);
-  const bool stdoutClosed = HoldIfClosed(STDOUT_FILENO, O_WRONLY);
-  HoldIfClosed(STDERR_FILENO, O_WRONLY);
+  const bool stdinClosed = HoldIfClosed(kStdin, O_RDONLY);
+  const bool stdoutClosed = HoldIfClosed(kStdout, O_WRONLY);
+  HoldIfClosed(kStderr, O_WRONLY);
+#if defined(SIGPIPE)
   // A reader that goes away is a write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#if defined(SIGXFSZ)
   // Likewise a write beyond the file size limit.
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
@@ -100,20 +133,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string libraries = LibraryDir();
-  std::string modulePath = options.modulePath.empty() ? libraries + "/libVEKCompassNavigator.so.1" : options.modulePath;
+  std::string modulePath = options.modulePath.empty() ? libraries + "/" VEK_SANDBOX_MODULE_LIBRARY : options.modulePath;
   ModuleCheckResult check = LoadAndCheckModule(modulePath);
   if (!check.handle) return Fail(1, check.error);
 
   const std::string sessionPath = libraries + "/" VEK_SANDBOX_SESSION_LIBRARY;
-  void* session = dlopen(sessionPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!session) return Fail(1, std::string("cannot load the session library: ") + dlerror());
-  auto entry = reinterpret_cast<VEKSandboxSessionMainFn>(dlsym(session, VEK_SANDBOX_SESSION_ENTRY));
+  std::string why;
+  void* session = OpenLibrary(sessionPath, SymbolScope::Local, why);
+  if (!session) return Fail(1, "cannot load the session library: " + why);
+  auto entry = AsFunction<VEKSandboxSessionMainFn>(FindSymbol(session, VEK_SANDBOX_SESSION_ENTRY));
   if (!entry) return Fail(1, sessionPath + " has no entry " VEK_SANDBOX_SESSION_ENTRY);
 
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();
   run.htmlPath = options.htmlPath.empty() ? nullptr : options.htmlPath.c_str();
-  run.color = UseColor(options.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
+  run.color = UseColor(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
   run.showDefault = options.showDefault ? 1 : 0;
   run.stdinClosed = stdinClosed ? 1 : 0;
   run.stdoutClosed = stdoutClosed ? 1 : 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PosixOnWindows.h"
+
 namespace vek_sandbox {
 
 namespace {

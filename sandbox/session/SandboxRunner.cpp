@@ -214,7 +214,12 @@ void SandboxRunner::Dispatch(const Command& c) {
       Write(c);
       break;
     case Verb::SetEnv:
+#if defined(_WIN32)
+      // The C run-time of Windows holds no empty value: NAME= unsets NAME.
+      _putenv_s(c.name.c_str(), c.value.c_str());
+#else
       setenv(c.name.c_str(), c.value.c_str(), 1);
+#endif
       out_.Effect(c.name + "=" + c.value + " is in the environment");
       break;
     case Verb::Activate:

@@ -17,6 +17,7 @@
 
 #include "DefaultScenario.h"
 #include "HtmlReport.h"
+#include "PosixOnWindows.h"
 #include "SandboxRunner.h"
 #include "SandboxScript.h"
 #include "SandboxSessionEntry.h"
@@ -170,7 +171,7 @@ std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int VEKSandboxSessionMain(const VEKSandboxOptions* options) {
+extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOptions* options) {
   const bool pageToStdout = options->htmlPath && std::strcmp(options->htmlPath, "-") == 0;
   if (options->showDefault) {
     if (options->stdoutClosed) return Fail(kBadOutput, "cannot write the default session: standard output is closed");

@@ -1,8 +1,9 @@
 // The index by exact colour over a window's icon-name cache: it answers what
 // a scan of the cache from position 1 would, at any size, after a failed
-// allocation of its own storage, and once the cache has been emptied.
+// allocation of its own storage, and once its record has emptied the cache.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ColorIconEntry.h"
@@ -11,17 +12,23 @@
 
 namespace {
 
-// A cache list the test owns, as a record holds one.
+// A cache list the test owns with its index, appended to as a record does.
 class CacheList {
 public:
-  ~CacheList() { Clear(); }
-  void Add(int r, int g, int b) { list.Append(new ColorIconEntry(r, g, b, "n")); }
-  void AddEmpty() { list.Append(nullptr); }
-  void Clear() {
+  ~CacheList() {
     for (int i = 1; i <= list.Size(); ++i) delete static_cast<ColorIconEntry*>(list[i]);
-    list.RemoveAll();
   }
+  void Add(int r, int g, int b) { Append(new ColorIconEntry(r, g, b, "n")); }
+  void AddEmpty() { Append(nullptr); }
+  int Find(int r, int g, int b) const { return index.Find(list, r, g, b); }
   VEKRawCollPV list;
+  IconNameCacheIndex index;
+
+private:
+  void Append(ColorIconEntry* entry) {
+    list.Append(entry);
+    index.Follow(list);
+  }
 };
 
 // Colour i of a run of distinct colours, spread over all three channels.
@@ -29,64 +36,54 @@ Rgb Nth(int i) { return {i % 256, (i / 256) % 256, i / 65536}; }
 
 TEST(IconNameCacheIndexTest, FindsEveryPositionAmongManyColours) {
   CacheList cache;
-  IconNameCacheIndex index;
   constexpr int kColours = 100000;
   for (int i = 0; i < kColours; ++i) cache.Add(Nth(i)[0], Nth(i)[1], Nth(i)[2]);
   for (int i : {0, 1, 255, 256, 65535, 65536, kColours - 1})
-    EXPECT_EQ(index.Find(cache.list, Nth(i)[0], Nth(i)[1], Nth(i)[2]), i + 1) << i;
-  EXPECT_EQ(index.IndexedPositions(), kColours);
-  EXPECT_EQ(index.Find(cache.list, 7, 7, 255), -1);
-  EXPECT_EQ(index.Find(cache.list, -1, 0, 0), -1);  // channels are plain ints
+    EXPECT_EQ(cache.Find(Nth(i)[0], Nth(i)[1], Nth(i)[2]), i + 1) << i;
+  EXPECT_EQ(cache.index.IndexedPositions(), kColours);
+  EXPECT_EQ(cache.Find(7, 7, 255), -1);
+  EXPECT_EQ(cache.Find(-1, 0, 0), -1);  // channels are plain ints
   // At most half the slots are taken, so misses stay short.
-  EXPECT_GE(index.SlotCount(), 2u * kColours);
+  EXPECT_GE(cache.index.SlotCount(), 2u * kColours);
 }
 
 // The answers of a scan from 1: empty positions passed over, the first of two
-// equal colours, positions appended after the last lookup.
+// equal colours.
 TEST(IconNameCacheIndexTest, AnswersAsAScanFromTheFirstPosition) {
   CacheList cache;
-  IconNameCacheIndex index;
   cache.AddEmpty();
   cache.Add(1, 2, 3);
   cache.Add(1, 2, 3);
-  EXPECT_EQ(index.Find(cache.list, 1, 2, 3), 2);
+  EXPECT_EQ(cache.Find(1, 2, 3), 2);
   cache.Add(3, 2, 1);
-  EXPECT_EQ(index.Find(cache.list, 3, 2, 1), 4);
-  EXPECT_EQ(index.Find(cache.list, 2, 2, 2), -1);
+  EXPECT_EQ(cache.Find(3, 2, 1), 4);
+  EXPECT_EQ(cache.Find(2, 2, 2), -1);
 }
 
 // Storage that cannot be had leaves the colours unindexed, not unfound; the
-// next lookup indexes them.
+// next append indexes them. (Each Add allocates its entry first, then the
+// index's storage when it grows.)
 TEST(IconNameCacheIndexTest, StorageThatCannotBeGrownIsScannedInstead) {
   CacheList cache;
-  IconNameCacheIndex index;
-  for (int i = 0; i < 5; ++i) cache.Add(i, i, i);
-  VEKModuleMemory::FailAllocation(1);
-  EXPECT_EQ(index.Find(cache.list, 4, 4, 4), 5);
-  EXPECT_EQ(index.IndexedPositions(), 0);
-  for (int i = 5; i < 40; ++i) cache.Add(i, i, i);  // past the first table's room
-  EXPECT_EQ(index.Find(cache.list, 0, 0, 0), 1);
-  const int indexed = index.IndexedPositions();
-  EXPECT_EQ(indexed, 40);
-  VEKModuleMemory::FailAllocation(1);  // the growth this colour needs
-  for (int i = 40; i < 100; ++i) cache.Add(i, i, i);
-  EXPECT_EQ(index.Find(cache.list, 99, 99, 99), 100);
-  EXPECT_EQ(index.Find(cache.list, 39, 39, 39), 40);
-  EXPECT_EQ(index.IndexedPositions(), 100);
-  VEKModuleMemory::FailAllocation(0);
-}
-
-TEST(IconNameCacheIndexTest, AnEmptiedListIsIndexedAfresh) {
-  CacheList cache;
-  IconNameCacheIndex index;
+  VEKModuleMemory::FailAllocation(2);
+  cache.Add(0, 0, 0);
+  EXPECT_EQ(cache.index.IndexedPositions(), 0);
+  EXPECT_EQ(cache.Find(0, 0, 0), 1);
+  for (int i = 1; i < 8; ++i) cache.Add(i, i, i);
+  EXPECT_EQ(cache.index.IndexedPositions(), 8);
+  for (int twice = 0; twice < 2; ++twice) {  // the growth the ninth colour needs
+    VEKModuleMemory::FailAllocation(2);
+    cache.Add(8, 8, 8);
+  }
+  EXPECT_EQ(cache.index.IndexedPositions(), 8);
+  EXPECT_EQ(cache.Find(8, 8, 8), 9);
+  EXPECT_EQ(cache.Find(7, 7, 7), 8);
+  EXPECT_EQ(cache.Find(9, 9, 9), -1);
   cache.Add(9, 9, 9);
-  EXPECT_EQ(index.Find(cache.list, 9, 9, 9), 1);
-  cache.Clear();
-  cache.Add(8, 8, 8);  // the same size, another colour at position 1
-  EXPECT_EQ(index.Find(cache.list, 9, 9, 9), -1);
-  EXPECT_EQ(index.Find(cache.list, 8, 8, 8), 1);
-  cache.Clear();
-  EXPECT_EQ(index.Find(cache.list, 8, 8, 8), -1);  // shrunk
+  EXPECT_EQ(cache.index.IndexedPositions(), 11);
+  EXPECT_EQ(cache.Find(8, 8, 8), 9);
+  EXPECT_EQ(cache.Find(9, 9, 9), 11);
+  VEKModuleMemory::FailAllocation(0);
 }
 
 class IconNameIndexOfRecordTest : public CompassTreeTest {};
@@ -125,8 +122,30 @@ TEST_F(IconNameIndexOfRecordTest, DisplaysCacheEachColourOnceAndResetEmptiesTheI
   EXPECT_EQ(record.iconNameIndex.SlotCount(), 0u);
   AdapterOf(window)->SetTreeRGBTForQuadrant(&list, red, green, blue, t);
   Display(nodes[0]);
+  // The colour was indexed when it was cached: showing it again takes
+  // nothing from the module's heap.
+  const long allocations = VEKModuleMemory::g_lAllocations;
   Display(nodes[0]);
+  EXPECT_EQ(VEKModuleMemory::g_lAllocations, allocations);
   EXPECT_EQ(record.iconNameCache.Size(), 1);
+}
+
+// A cache emptied by its record and filled again with other colours, one of
+// them at a position that held another colour before: every colour is found
+// at its new position, and none of the old ones.
+TEST_F(IconNameIndexOfRecordTest, ACacheEmptiedAndRefilledFindsItsNewColours) {
+  WindowColoringRecord record;
+  for (int i = 0; i < 3; ++i) record.CacheIconName(new ColorIconEntry(9, 9, i, "old"));
+  ASSERT_NE(record.CachedIconName(9, 9, 2), nullptr);
+  record.ClearIconNameCache();
+  for (int i = 0; i < 5; ++i) record.CacheIconName(new ColorIconEntry(8, 8, i, ("new " + std::to_string(i)).c_str()));
+  for (int i = 0; i < 5; ++i) {
+    const VEKUnicodeString* name = record.CachedIconName(8, 8, i);
+    ASSERT_NE(name, nullptr) << i;
+    EXPECT_EQ(name->Str(), "new " + std::to_string(i));
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(record.CachedIconName(9, 9, i), nullptr) << i;
+  record.ClearIconNameCache();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // coloured candidate with its default icon as secondary icon, or its default
 // icon; and the window's icon-name cache behind it.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +9,7 @@
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "CompassTreeFixture.h"
+#include "FixedMappings.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(NodeIconDisplayTest, OutcomesOfTheColourIconSearch) {
       {"palette search fails", [&](Scene&) { ReleaseColorPalette(); }, E_FAIL, "untouched"},
       {"colour in the cache",
        [&](Scene&) {
-         RecordOf(a_)->iconNameCache.Append(new ColorIconEntry(255, 165, 0, "I_Cached"));
+         RecordOf(a_)->CacheIconName(new ColorIconEntry(255, 165, 0, "I_Cached"));
          VEKGraphNode::RegisterPixmapName("I_Cached");
        },
        S_OK, "I_Cached"},
@@ -224,30 +224,6 @@ TEST_F(NodeIconDisplayTest, CacheEntryThatCannotBeAllocatedStillColoursTheNode) 
   EXPECT_EQ(node->GetNodePixmap().Str(), "I_Color_255_000_000_000");
   EXPECT_EQ(CacheNames(*RecordOf(a_)), (Lines{"", "I_Color_255_000_000_000"}));
 }
-
-// Storage at chosen addresses, returned with the mapping.
-class FixedMappings {
-public:
-  static constexpr std::size_t kSize = 4096;
-  // Maps one page at base + i * 2^32 for each i; false if any is taken.
-  bool Map(std::uintptr_t base, int count) {
-    for (int i = 0; i < count; ++i) {
-      void* want = reinterpret_cast<void*>(base + (static_cast<std::uintptr_t>(i) << 32));
-      void* got = mmap(want, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-      if (got == MAP_FAILED) return false;
-      pages_.push_back(got);
-      if (got != want) return false;
-    }
-    return true;
-  }
-  void* Page(int i) const { return pages_[static_cast<std::size_t>(i)]; }
-  ~FixedMappings() {
-    for (void* page : pages_) munmap(page, kSize);
-  }
-
-private:
-  std::vector<void*> pages_;
-};
 
 // Components whose addresses agree in their low 32 bits share an index key:
 // each must still show its own colour, and one that is not coloured none.

@@ -6,6 +6,11 @@ build=$1 source=$2 sanitize=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
+# The module's installed headers give no one access to its private parts.
+if grep -nE '\bfriend\b|Testing' "$work/prefix/include/VEKCompassNavigator/"*.h >&2; then
+  echo "an installed header of the module declares test access" >&2
+  exit 1
+fi
 flags=""
 [ -n "$sanitize" ] && flags="-fsanitize=$sanitize"
 cmake -S "$source/tests/consumer/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

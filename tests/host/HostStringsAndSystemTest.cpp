@@ -87,10 +87,18 @@ TEST(Strings, UnicodeNumbersAppendAndCompare) {
 }
 
 TEST(System, EnvironmentGivesTheValueOrNull) {
+#if defined(_WIN32)  // the C run-time's own calls: "NAME=" unsets NAME
+  _putenv_s("VEK_HOST_TEST_VARIABLE", "on");
+#else
   ::setenv("VEK_HOST_TEST_VARIABLE", "on", 1);
+#endif
   ASSERT_NE(VEKGetEnv("VEK_HOST_TEST_VARIABLE"), nullptr);
   EXPECT_STREQ(VEKGetEnv("VEK_HOST_TEST_VARIABLE"), "on");
+#if defined(_WIN32)
+  _putenv_s("VEK_HOST_TEST_VARIABLE", "");
+#else
   ::unsetenv("VEK_HOST_TEST_VARIABLE");
+#endif
   EXPECT_EQ(VEKGetEnv("VEK_HOST_TEST_VARIABLE"), nullptr);
   EXPECT_EQ(VEKGetEnv(nullptr), nullptr);
 }

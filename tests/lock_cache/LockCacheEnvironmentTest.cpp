@@ -26,7 +26,11 @@ TEST_F(LockCacheSwitchedOff, EveryReadAndWriteFailsForTheWholeProcess) {
   EXPECT_EQ(VEKHostTesting::ComponentAllocations(), hostBefore);
   EXPECT_EQ(VEKModuleMemory::g_lAllocations, moduleBefore);
 
+#if defined(_WIN32)
+  _putenv_s("PSD_NO_RESERVE_CACHE", "");  // unsets it; too late: the first read decided
+#else
   unsetenv("PSD_NO_RESERVE_CACHE");  // too late: the first read decided
+#endif
   EXPECT_EQ(Read(a), kNotHeld);
   EXPECT_EQ(Lock(a, "U"), E_FAIL);
   EXPECT_EQ(VEKPLMLockCacheServices::isLockCacheActive(), 0);

@@ -1,11 +1,11 @@
 // Loads the built module the way the host does and checks what it offers.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ModuleLoader.h"
 #include "VEKApplicationFrame.h"
 #include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
@@ -13,10 +13,12 @@
 namespace {
 
 // The module, loaded once for the whole program, and what its load did to
-// the host. It stays loaded (RTLD_NODELETE): the host keeps the metaclass,
-// which points at the module's identifier, for the life of the process.
+// the host. It stays loaded (OpenLibrary never unloads it): the host keeps
+// the metaclass, which points at the module's identifier, for the life of
+// the process.
 struct Load {
   void* module = nullptr;
+  std::string error;                                  // why it could not be loaded
   std::vector<VEKHostTesting::DictionaryCall> calls;  // the dictionary calls made by the load, in order
   std::size_t logged = 0;                             // the dictionary's log after the load
   long components = 0;                                // host component and metaclass allocations made by the load
@@ -39,7 +41,7 @@ const Load& Loaded() {
     const int callbacks = VEKHostTesting::CallbackCount();
     const int delayed = VEKHostTesting::PendingDelayedDestructions();
     const int subscriptions = VEKApplication::MainApplication()->SubscriptionCount(1);
-    made.module = dlopen(VEK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    made.module = vek_sandbox::OpenLibrary(VEK_MODULE_PATH, vek_sandbox::SymbolScope::Local, made.error);
     made.calls.assign(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end());
     made.logged = log.size();
     made.components = VEKHostTesting::ComponentAllocations() - components;
@@ -55,10 +57,11 @@ const Load& Loaded() {
 
 TEST(ModuleLoad, MarkerFoundUndecoratedAndGivesOne) {
   void* module = Loaded().module;
-  ASSERT_NE(module, nullptr) << dlerror();
+  ASSERT_NE(module, nullptr) << Loaded().error;
   using Marker = int (*)();
-  auto marker = reinterpret_cast<Marker>(dlsym(module, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator"));
-  ASSERT_NE(marker, nullptr) << dlerror();
+  auto marker =
+      vek_sandbox::AsFunction<Marker>(vek_sandbox::FindSymbol(module, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator"));
+  ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker(), 1);
   EXPECT_EQ(marker(), 1);
 }
@@ -68,9 +71,9 @@ TEST(ModuleLoad, MarkerFoundUndecoratedAndGivesOne) {
 // after the module, and the dictionary filler enters it again.
 TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionaryAndNothingElse) {
   const Load& load = Loaded();
-  ASSERT_NE(load.module, nullptr) << dlerror();
-  auto* iid = static_cast<const IID*>(dlsym(load.module, "IID_VEKIGraphContainerAccess"));
-  ASSERT_NE(iid, nullptr) << dlerror();
+  ASSERT_NE(load.module, nullptr) << load.error;
+  auto* iid = static_cast<const IID*>(vek_sandbox::FindSymbol(load.module, "IID_VEKIGraphContainerAccess"));
+  ASSERT_NE(iid, nullptr);
   const IID expected = {0x03C7AB86, 0x4FEA, 0x4C94, {0xB8, 0x86, 0xBC, 0x95, 0xE5, 0xA1, 0xE4, 0xD2}};
   EXPECT_TRUE(*iid == expected);
 
@@ -82,8 +85,9 @@ TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionaryAndNothingElse) 
   EXPECT_EQ(meta->GetBase(), VEKBaseUnknown::MetaObject());
 
   using MetaObjectFn = VEKMetaClass* (*)();
-  auto metaObject = reinterpret_cast<MetaObjectFn>(dlsym(load.module, "_ZN24VEKIGraphContainerAccess10MetaObjectEv"));
-  ASSERT_NE(metaObject, nullptr) << dlerror();
+  auto metaObject = vek_sandbox::AsFunction<MetaObjectFn>(
+      vek_sandbox::FindSymbol(load.module, "_ZN24VEKIGraphContainerAccess10MetaObjectEv"));
+  ASSERT_NE(metaObject, nullptr);
   EXPECT_EQ(metaObject(), meta);
   EXPECT_EQ(VEKHostTesting::DictionaryCalls().size(), load.logged) << "asking for the metaclass again entered it again";
 

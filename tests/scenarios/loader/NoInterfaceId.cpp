@@ -1,2 +1,4 @@
 // A module with its marker but without the declared interface's identifier.
-extern "C" __attribute__((visibility("default"))) int MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator() { return 1; }
+#include "FixtureExport.h"
+
+extern "C" VEK_FIXTURE_EXPORT int MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator() { return 1; }

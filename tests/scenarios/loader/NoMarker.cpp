@@ -1,2 +1,4 @@
 // A library that is no module: it lacks the marker.
-extern "C" __attribute__((visibility("default"))) int vek_fixture_something() { return 1; }
+#include "FixtureExport.h"
+
+extern "C" VEK_FIXTURE_EXPORT int vek_fixture_something() { return 1; }

@@ -1,10 +1,11 @@
 // A module that registers the interface under another framework's name.
+#include "FixtureExport.h"
 #include "VEKObjectModel.h"
 
-extern "C" __attribute__((visibility("default"))) int MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator() { return 1; }
+extern "C" VEK_FIXTURE_EXPORT int MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator() { return 1; }
 
-extern "C++" __attribute__((visibility("default")))
-const IID IID_VEKIGraphContainerAccess = {0x03C7AB86, 0x4FEA, 0x4C94, {0xB8, 0x86, 0xBC, 0x95, 0xE5, 0xA1, 0xE4, 0xD2}};
+extern "C++" VEK_FIXTURE_EXPORT const IID IID_VEKIGraphContainerAccess = {
+    0x03C7AB86, 0x4FEA, 0x4C94, {0xB8, 0x86, 0xBC, 0x95, 0xE5, 0xA1, 0xE4, 0xD2}};
 
 namespace {
 VEKMetaClass* Register() {

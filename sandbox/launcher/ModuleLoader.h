@@ -1,0 +1,38 @@
+// The operating system's dynamic loader, behind a few calls: dlopen and
+// dlsym on Linux, LoadLibrary and GetProcAddress on Windows. Nothing here
+// knows the host, so Windows' own headers stay out of every unit that
+// includes the host's.
+#pragma once
+
+#include <string>
+
+namespace vek_sandbox {
+
+// Global: the library's symbols also serve the libraries loaded after it
+// (on Linux; a Windows DLL is always found by its name).
+enum class SymbolScope { Local, Global };
+
+// Loads the library at path and keeps it loaded for the life of the process:
+// code whose static initialisers ran into the host is never unloaded. Null
+// when it cannot be loaded, with the system's reason in error.
+void* OpenLibrary(const std::string& path, SymbolScope scope, std::string& error);
+
+// The address of an exported function or object of a loaded library, found
+// by its exported (undecorated or mangled) name; null when it has none.
+void* FindSymbol(void* library, const char* name);
+
+// Whether address lies in the loaded library itself (the file at path),
+// rather than in one of its dependencies or elsewhere; holder names the file
+// that holds it ("no loaded file" when none does).
+bool LivesIn(const void* address, void* library, const std::string& path, std::string& holder);
+
+// The directory of the running program, without a trailing separator.
+std::string ProgramDirectory();
+
+// A program's functions come back from FindSymbol as addresses.
+template <class Function>
+Function AsFunction(void* address) {
+  return reinterpret_cast<Function>(address);
+}
+
+}  // namespace vek_sandbox

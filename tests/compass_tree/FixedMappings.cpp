@@ -1,0 +1,45 @@
+#include "FixedMappings.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+void* MapAt(void* want) {
+#if defined(_WIN32)
+  return VirtualAlloc(want, FixedMappings::kSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+  void* got = mmap(want, FixedMappings::kSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  return got == MAP_FAILED ? nullptr : got;
+#endif
+}
+
+void Unmap(void* page) {
+#if defined(_WIN32)
+  VirtualFree(page, 0, MEM_RELEASE);
+#else
+  munmap(page, FixedMappings::kSize);
+#endif
+}
+
+}  // namespace
+
+bool FixedMappings::Map(std::uintptr_t base, int count) {
+  for (int i = 0; i < count; ++i) {
+    void* want = reinterpret_cast<void*>(base + (static_cast<std::uintptr_t>(i) << 32));
+    void* got = MapAt(want);
+    if (!got) return false;
+    pages_.push_back(got);
+    if (got != want) return false;
+  }
+  return true;
+}
+
+FixedMappings::~FixedMappings() {
+  for (void* page : pages_) Unmap(page);
+}

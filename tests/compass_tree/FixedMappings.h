@@ -1,0 +1,24 @@
+// Storage at chosen addresses, given back with the object. Kept apart from
+// the tests so that the system's headers (mmap, or VirtualAlloc on Windows)
+// stay out of the units that include the host's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class FixedMappings {
+public:
+  static constexpr std::size_t kSize = 4096;
+  FixedMappings() = default;
+  FixedMappings(const FixedMappings&) = delete;
+  FixedMappings& operator=(const FixedMappings&) = delete;
+  ~FixedMappings();
+
+  // Maps one page at base + i * 2^32 for each i; false if any is taken.
+  bool Map(std::uintptr_t base, int count);
+  void* Page(int i) const { return pages_[static_cast<std::size_t>(i)]; }
+
+private:
+  std::vector<void*> pages_;
+};
