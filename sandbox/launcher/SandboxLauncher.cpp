@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "ModuleLoader.h"
 #include "SandboxOptions.h"
 #include "SandboxSessionEntry.h"
+#include "ValidateEntry.h"
+#include "ValidateOptions.h"
 
 #ifndef VEK_SANDBOX_VERSION
 #define VEK_SANDBOX_VERSION "unknown"
@@ -105,6 +108,35 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
+// --validate plays every session in a fresh child, which would resolve each
+// lazily bound call again: the program starts once more, binding all at load.
+void BindAllAtLoad(char** argv) {
+#if !defined(_WIN32)
+  if (!std::getenv("LD_BIND_NOW") && setenv("LD_BIND_NOW", "1", 1) == 0) execv("/proc/self/exe", argv);
+#else
+  (void)argv;
+#endif
+}
+
+// --validate: the session library plays the random sessions.
+int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std::string& modulePath) {
+  auto entry = vek_sandbox::AsFunction<VEKValidateMainFn>(vek_sandbox::FindSymbol(session, VEK_SANDBOX_VALIDATE_ENTRY));
+  if (!entry) return Fail(1, "the session library has no entry " VEK_SANDBOX_VALIDATE_ENTRY);
+  VEKValidateOptions run{};
+  run.sessions = v.sessions;
+  std::random_device random;
+  run.seed = v.seedGiven ? v.seed : (static_cast<unsigned long long>(random()) << 32) ^ random();
+  run.length = v.length;
+  run.outPath = v.outPath.empty() ? nullptr : v.outPath.c_str();
+  run.modulePath = modulePath.c_str();
+#if defined(_WIN32)
+  run.progress = _isatty(kStderr) ? 1 : 0;
+#else
+  run.progress = isatty(kStderr) ? 1 : 0;
+#endif
+  return entry(&run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +152,11 @@ int main(int argc, char** argv) {
   // Likewise a write beyond the file size limit.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ValidateOptions validate = ParseValidateOptions(args);
+  SandboxOptions options = validate.requested ? SandboxOptions{} : ParseOptions(args);
+  if (validate.requested) options.error = validate.error, options.modulePath = validate.modulePath;
+  if (validate.requested && validate.error.empty()) BindAllAtLoad(argv);
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
@@ -143,6 +179,8 @@ int main(int argc, char** argv) {
   if (!session) return Fail(1, "cannot load the session library: " + why);
   auto entry = AsFunction<VEKSandboxSessionMainFn>(FindSymbol(session, VEK_SANDBOX_SESSION_ENTRY));
   if (!entry) return Fail(1, sessionPath + " has no entry " VEK_SANDBOX_SESSION_ENTRY);
+
+  if (validate.requested) return RunValidate(session, validate, modulePath);
 
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();
