@@ -298,17 +298,16 @@ void SandboxRunner::Color(const Command& c) {
   VEKListPtrVEKBaseUnknown objects;
   VEKRawCollint red, green, blue, t;
   VEKRawCollint* arrays[] = {&red, &green, &blue, &t};
-  std::vector<std::string> names;
-  for (const ColorItem& item : c.colors) {
+  std::string what = "SetTreeRGBTForQuadrant(";
+  what += c.nullList ? "null list" : "[";
+  for (std::size_t i = 0; i < c.colors.size(); ++i) {
+    const ColorItem& item = c.colors[i];
     objects.Append(world_.Component(item.id));
-    names.push_back(item.object);
+    what.append(i ? "," : "").append(item.object);
     for (std::size_t k = 0; k < item.values.size(); ++k) arrays[k]->Append(item.values[k]);
   }
-  std::string what = "SetTreeRGBTForQuadrant(";
-  if (c.nullList) {
-    what += "null list";
-  } else {
-    what += "[" + Join(names) + "]";
+  if (!c.nullList) {
+    what += "]";
     int n = objects.Size();
     if (red.Size() != n || green.Size() != n || blue.Size() != n || t.Size() != n)
       what += ", " + std::to_string(red.Size()) + " red, " + std::to_string(green.Size()) + " green, " +
