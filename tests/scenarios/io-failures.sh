@@ -72,6 +72,8 @@ row "the default session's script to a full device" 3 \
 
 # --- the page: written in full and renamed, or not at all
 row "--html - writes the page instead of the transcript" 0 '' page '"$S" --html - good.vek'
+row "--html to a full device" 3 '^vek-sandbox: cannot write /dev/full: No space left on device$' transcript \
+  '"$S" --html /dev/full && [ -c /dev/full ]'
 row "--html - to a full device" 3 '^vek-sandbox: cannot write the page: No space left on device$' empty \
   '"$S" --html - good.vek >/dev/full'
 row "--html - with standard output closed" 3 '^vek-sandbox: cannot write the page: standard output is closed$' \
