@@ -94,8 +94,7 @@ bool HoldIfClosed(int fd, int flags) {
 // the program's bin/, or the sources' one for a program in its build tree.
 std::string ReadmePath() {
   const std::string bin = vek_sandbox::ProgramDirectory();
-  const std::string installed =
-      bin.substr(0, bin.find_last_of("/\\")) + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
+  std::string installed = bin.substr(0, bin.find_last_of("/\\")) + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
   if (std::FILE* f = std::fopen(installed.c_str(), "r")) {
     std::fclose(f);
     return installed;

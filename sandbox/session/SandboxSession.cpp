@@ -117,7 +117,7 @@ public:
   ~PageFile() { Discard(); }
   bool Create(const std::string& target) {
     target_ = target;
-    struct stat info{};
+    struct stat info {};
     if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       file_ = std::fopen(target.c_str(), "w");
       return file_ != nullptr;
