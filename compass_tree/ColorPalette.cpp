@@ -1,6 +1,7 @@
 #include "ColorPalette.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "ColorIconEntry.h"
 
@@ -186,20 +187,37 @@ bool InRange(int channel) { return static_cast<unsigned int>(channel) <= 255u; }
 
 }  // namespace
 
+namespace {
+void DestroyEntries(VEKRawCollPV& entries) {
+  for (int i = 1; i <= entries.Size(); ++i) delete static_cast<ColorIconEntry*>(entries[i]);
+  entries.RemoveAll(VEKCollec::ReleaseAllocation);
+}
+
+// The entries made so far, destroyed unless the palette took them: a host
+// call that raises while the palette is built leaves the palette empty.
+struct PaletteUnderConstruction {
+  VEKRawCollPV entries;
+  ~PaletteUnderConstruction() { DestroyEntries(entries); }
+};
+}  // namespace
+
 void BuildColorPalette() {
-  bool complete = ColorPalette.Size() == 0;
+  PaletteUnderConstruction built;
+  bool complete = true;
   for (const ReferenceColor& c : kReferenceColors) {
-    auto* entry = new ColorIconEntry(c.r, c.g, c.b);
+    VEKModuleMemory::Owner<ColorIconEntry> entry(new ColorIconEntry(c.r, c.g, c.b));
     complete = complete && entry;
-    ColorPalette.Append(entry);
+    built.entries.Append(entry.get());
+    entry.release();
   }
+  DestroyEntries(ColorPalette);
+  std::swap(ColorPalette, built.entries);
   g_bPaletteIsReference = complete;
 }
 
 void ReleaseColorPalette() {
   g_bPaletteIsReference = false;
-  for (int i = 1; i <= ColorPalette.Size(); ++i) delete static_cast<ColorIconEntry*>(ColorPalette[i]);
-  ColorPalette.RemoveAll(VEKCollec::ReleaseAllocation);
+  DestroyEntries(ColorPalette);
 }
 
 // The grid answers only for the palette it was made from, and only in range;

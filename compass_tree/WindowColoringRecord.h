@@ -15,6 +15,30 @@
 struct ColoredObjectEntry;
 struct ColorIconEntry;
 
+// Destroys an object index: each entry, then the table. Null does nothing.
+void DestroyObjectIndex(VEKHashTable* index) noexcept;
+// Asks every object of the index that answers VEKIRedrawEvent to redraw.
+void RedrawIndexedObjects(const VEKHashTable& index);
+
+// Holds an object index that no record holds yet (or any longer), and
+// destroys it unless it was released.
+class ObjectIndexOwner {
+public:
+  explicit ObjectIndexOwner(VEKHashTable* index = nullptr) noexcept : index_(index) {}
+  ~ObjectIndexOwner() { DestroyObjectIndex(index_); }
+  ObjectIndexOwner(const ObjectIndexOwner&) = delete;
+  ObjectIndexOwner& operator=(const ObjectIndexOwner&) = delete;
+  VEKHashTable* get() const noexcept { return index_; }
+  VEKHashTable* release() noexcept {
+    VEKHashTable* index = index_;
+    index_ = nullptr;
+    return index;
+  }
+
+private:
+  VEKHashTable* index_;
+};
+
 struct WindowColoringRecord {
   VEK_MODULE_HEAP
 

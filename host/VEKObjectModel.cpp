@@ -1,6 +1,5 @@
 #include "VEKObjectModel.h"
 
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -178,14 +177,9 @@ unsigned long VEKBaseUnknown::Release() {
   return left;
 }
 
-HRESULT VEKBaseUnknown::GetTypeInfoCount(unsigned int* count) {
-  if (count) *count = 0;
-  return E_NOTIMPL;
-}
-HRESULT VEKBaseUnknown::GetTypeInfo(unsigned int, unsigned long, void** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
+// Not implemented: the out parameters are left as they were.
+HRESULT VEKBaseUnknown::GetTypeInfoCount(unsigned int*) { return E_NOTIMPL; }
+HRESULT VEKBaseUnknown::GetTypeInfo(unsigned int, unsigned long, void**) { return E_NOTIMPL; }
 HRESULT VEKBaseUnknown::GetIDsOfNames(const IID&, char**, unsigned int, unsigned long, long*) { return E_NOTIMPL; }
 HRESULT VEKBaseUnknown::Invoke(long, const IID&, unsigned long, unsigned short, void*, void*, void*, unsigned int*) {
   return E_NOTIMPL;

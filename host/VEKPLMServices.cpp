@@ -63,8 +63,9 @@ VEKPLMIdentificator::VEKPLMIdentificator(const char* plmId) : id_(plmId ? plmId 
 
 HRESULT VEKPLMIdentificator::IsSame(VEKIAdpPLMIdentificator* other, unsigned char& same) {
   auto* o = dynamic_cast<VEKPLMIdentificator*>(other);
-  same = (o && o->id_ == id_) ? 1 : 0;
-  return o ? S_OK : E_FAIL;
+  if (!o) return E_FAIL;  // same left as it was
+  same = o->id_ == id_ ? 1 : 0;
+  return S_OK;
 }
 
 unsigned int VEKPLMIdentificator::Hash() {
