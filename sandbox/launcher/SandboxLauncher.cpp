@@ -29,6 +29,12 @@
 #ifndef VEK_SANDBOX_INSTALL_LIBDIR
 #define VEK_SANDBOX_INSTALL_LIBDIR "lib"
 #endif
+#ifndef VEK_SANDBOX_INSTALL_DOCDIR
+#define VEK_SANDBOX_INSTALL_DOCDIR "share/doc/VEKCompassNavigator"
+#endif
+#ifndef VEK_SANDBOX_SOURCE_README
+#define VEK_SANDBOX_SOURCE_README "README.md"
+#endif
 
 namespace {
 
@@ -84,6 +90,18 @@ bool HoldIfClosed(int fd, int flags) {
 }
 #endif
 
+// The README that describes the script language: the installed copy beside
+// the program's bin/, or the sources' one for a program in its build tree.
+std::string ReadmePath() {
+  const std::string bin = vek_sandbox::ProgramDirectory();
+  std::string installed = bin.substr(0, bin.find_last_of("/\\")) + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
+  if (std::FILE* f = std::fopen(installed.c_str(), "r")) {
+    std::fclose(f);
+    return installed;
+  }
+  return VEK_SANDBOX_SOURCE_README;
+}
+
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
   return status;
@@ -129,6 +147,10 @@ int main(int argc, char** argv) {
   // A reader that goes away is a write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#if defined(SIGXFSZ)
+  // Likewise a write beyond the file size limit.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ValidateOptions validate = ParseValidateOptions(args);
   SandboxOptions options = validate.requested ? SandboxOptions{} : ParseOptions(args);
@@ -137,6 +159,8 @@ int main(int argc, char** argv) {
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
+    std::printf("The script language is described in %s\n(section \"The sandbox's script language\").\n",
+                ReadmePath().c_str());
     return std::fflush(stdout) == 0 ? 0 : Fail(3, "cannot write the help");
   }
   if (options.version) {

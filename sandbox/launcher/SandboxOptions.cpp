@@ -113,8 +113,7 @@ const char* UsageText() {
          "  vek-sandbox replays (--out writes it to FILE). Exit status 0: every session\n"
          "  agreed, 1: a disagreement, 2: a bad command line.\n"
          "\n"
-         "The script language: README.md of the VEKCompassNavigator sources, section\n"
-         "\"The sandbox's script language\"; start from vek-sandbox --show-default.\n";
+         "A first script to start from: vek-sandbox --show-default >my.vek\n";
 }
 
 }  // namespace vek_sandbox
