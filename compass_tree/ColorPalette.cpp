@@ -1,6 +1,7 @@
 #include "ColorPalette.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "ColorIconEntry.h"
 
@@ -159,8 +160,10 @@ int ScanAllPositions(int r, int g, int b) {
   return chosen;
 }
 
-// The same rule over the candidates of the colour's cell. In range no squared
-// distance exceeds 3 * 255^2, so int arithmetic is exact.
+// The same rule over the candidates of the colour's cell. It runs only while
+// the palette holds the reference colours unchanged, so their values are read
+// from the table the entries were made from. In range no squared distance
+// exceeds 3 * 255^2, so int arithmetic is exact.
 int ScanCandidates(int r, int g, int b) {
   const int cell = CellOf(r, g, b);
   const std::uint8_t* at = kCandidates.position + kCandidates.first[cell];
@@ -168,10 +171,10 @@ int ScanCandidates(int r, int g, int b) {
   int chosen = -1;
   int best = 0;
   for (; at != end; ++at) {
-    const auto* entry = static_cast<const ColorIconEntry*>(ColorPalette[*at]);
-    const int dr = r - entry->r;
-    const int dg = g - entry->g;
-    const int db = b - entry->b;
+    const ReferenceColor& c = kReferenceColors[*at - 1];
+    const int dr = r - c.r;
+    const int dg = g - c.g;
+    const int db = b - c.b;
     const int d = dr * dr + dg * dg + db * db;
     if (d == 0) return *at;
     if (chosen == -1 || d < best) {
@@ -186,20 +189,37 @@ bool InRange(int channel) { return static_cast<unsigned int>(channel) <= 255u; }
 
 }  // namespace
 
+namespace {
+void DestroyEntries(VEKRawCollPV& entries) {
+  for (int i = 1; i <= entries.Size(); ++i) delete static_cast<ColorIconEntry*>(entries[i]);
+  entries.RemoveAll(VEKCollec::ReleaseAllocation);
+}
+
+// The entries made so far, destroyed unless the palette took them: a host
+// call that raises while the palette is built leaves the palette empty.
+struct PaletteUnderConstruction {
+  VEKRawCollPV entries;
+  ~PaletteUnderConstruction() { DestroyEntries(entries); }
+};
+}  // namespace
+
 void BuildColorPalette() {
-  bool complete = ColorPalette.Size() == 0;
+  PaletteUnderConstruction built;
+  bool complete = true;
   for (const ReferenceColor& c : kReferenceColors) {
-    auto* entry = new ColorIconEntry(c.r, c.g, c.b);
+    VEKModuleMemory::Owner<ColorIconEntry> entry(new ColorIconEntry(c.r, c.g, c.b));
     complete = complete && entry;
-    ColorPalette.Append(entry);
+    built.entries.Append(entry.get());
+    entry.release();
   }
+  DestroyEntries(ColorPalette);
+  std::swap(ColorPalette, built.entries);
   g_bPaletteIsReference = complete;
 }
 
 void ReleaseColorPalette() {
   g_bPaletteIsReference = false;
-  for (int i = 1; i <= ColorPalette.Size(); ++i) delete static_cast<ColorIconEntry*>(ColorPalette[i]);
-  ColorPalette.RemoveAll(VEKCollec::ReleaseAllocation);
+  DestroyEntries(ColorPalette);
 }
 
 // The grid answers only for the palette it was made from, and only in range;

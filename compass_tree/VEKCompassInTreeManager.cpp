@@ -1,5 +1,7 @@
 #include "VEKCompassInTreeManager.h"
 
+#include <utility>
+
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
@@ -17,16 +19,16 @@ namespace {
 
 WindowColoringRecord* RecordAt(int position) { return static_cast<WindowColoringRecord*>(g_WindowRegistry[position]); }
 
-// The containers the window hands out now; they stay as they were when the
-// window does not answer VEKIGraphContainerAccess.
-void TakeContainers(WindowColoringRecord& record) {
+// The containers the window hands out now into containers; false, and
+// containers untouched, when the window does not answer
+// VEKIGraphContainerAccess.
+bool AskContainers(VEKFrmWindow* window, VEKListValVEKBaseUnknown_var& containers) {
   void* out = nullptr;
-  if (record.window->QueryInterface(IID_VEKIGraphContainerAccess, &out) < 0 || !out) return;
-  auto* access = static_cast<VEKIGraphContainerAccess*>(out);
-  VEKListValVEKBaseUnknown_var containers;
+  if (window->QueryInterface(IID_VEKIGraphContainerAccess, &out) < 0 || !out) return false;
+  VEKTypedVar<VEKIGraphContainerAccess> access =
+      VEKTypedVar<VEKIGraphContainerAccess>::Adopt(static_cast<VEKIGraphContainerAccess*>(out));
   access->GetContainers(containers);
-  record.containers = containers;
-  access->Release();
+  return true;
 }
 
 // One entry a listed object, at its position. Null pointers get none, and so
@@ -36,11 +38,11 @@ void FillObjectIndex(VEKHashTable& index, const VEKListPtrVEKBaseUnknown& object
   for (int i = 1; i <= objects.Size(); ++i) {
     if (!objects[i]) continue;
     VEKBaseUnknown_var object(objects[i]);
-    auto* entry = new ColoredObjectEntry();
+    VEKModuleMemory::Owner<ColoredObjectEntry> entry(new ColoredObjectEntry());
     if (!entry) continue;
     entry->position = i;
     entry->object = object;
-    if (!index.Insert(entry)) delete entry;
+    if (index.Insert(entry.get())) entry.release();
   }
 }
 
@@ -58,10 +60,11 @@ VEKCompassInTreeManager::VEKCompassInTreeManager() { g_bIsOneQuadrantActivated =
 VEKCompassInTreeManager::~VEKCompassInTreeManager() = default;
 
 void VEKCompassInTreeManager::AddWindowRecord(VEKFrmWindow* window) {
-  auto* record = new WindowColoringRecord();
+  VEKModuleMemory::Owner<WindowColoringRecord> record(new WindowColoringRecord());
   if (!record) return;
   record->window = window;
-  g_WindowRegistry.Append(record);
+  g_WindowRegistry.Append(record.get());
+  record.release();
 }
 
 int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
@@ -72,19 +75,24 @@ int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
   return -1;
 }
 
+namespace {
+
 // A handle that designates no navigation container matches nothing, and a
 // listed component that is not one is passed over: two null handles would
 // otherwise compare equal and put the node in the wrong window. Identities
 // are compared first, so only a listed component that is the node's own
-// container is asked whether it is one (this runs for every node drawn).
-int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
+// container is asked whether it is one (this runs for every node drawn, so
+// it is inline in the display path).
+inline int RecordHolding(const VEKINavigContainer_var& container) {
   VEKBaseUnknown* wanted = container.GetPointer();
   if (!wanted) return -1;
   const VEKBaseUnknown* identity = wanted->GetImpl(0);
-  for (int i = 1; i <= g_WindowRegistry.Size(); ++i) {
-    WindowColoringRecord* record = RecordAt(i);
+  const int records = g_WindowRegistry.Size();
+  for (int i = 1; i <= records; ++i) {
+    const WindowColoringRecord* record = RecordAt(i);
     if (!record) continue;
-    for (int j = 1; j <= record->containers.Size(); ++j) {
+    const int containers = record->containers.Size();
+    for (int j = 1; j <= containers; ++j) {
       VEKBaseUnknown* listed = record->containers[j].GetPointer();
       if (!listed || listed->GetImpl(0) != identity) continue;
       VEKINavigContainer_var held(listed);
@@ -92,6 +100,12 @@ int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var&
     }
   }
   return -1;
+}
+
+}  // namespace
+
+int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
+  return RecordHolding(container);
 }
 
 void VEKCompassInTreeManager::RemoveWindowRecord(VEKFrmWindow* window) {
@@ -104,8 +118,12 @@ void VEKCompassInTreeManager::RemoveWindowRecord(VEKFrmWindow* window) {
   if (g_WindowRegistry.Size() == 0) ReleaseColorPalette();
 }
 
-// The new index is made before anything changes: when it cannot be had the
-// setting fails as a whole and the record keeps what it held.
+// Everything the setting needs from the host (the new index and its entries,
+// the containers, the copies of the arrays) is had before anything changes:
+// when the index cannot be allocated the setting fails as a whole and the
+// record keeps what it held, and a host call that raises on the way leaves
+// the record, the count and the flag as they were. The redraws come last: a
+// raise out of one leaves the record coloured.
 void VEKCompassInTreeManager::SetWindowColors(const void* window, const VEKListPtrVEKBaseUnknown* objects,
                                               const VEKRawCollint& red, const VEKRawCollint& green,
                                               const VEKRawCollint& blue, const VEKRawCollint& transparency) {
@@ -115,23 +133,33 @@ void VEKCompassInTreeManager::SetWindowColors(const void* window, const VEKListP
   int position = FindRecordByWindow(window);
   if (position == -1) return;
   WindowColoringRecord& record = *RecordAt(position);
-  auto* index = VEKModuleMemory::New<VEKHashTable>(HashColoredObject, CompareColoredObjects, objects->Size());
-  if (!index) return;
+  ObjectIndexOwner index(VEKModuleMemory::New<VEKHashTable>(HashColoredObject, CompareColoredObjects, objects->Size()));
+  if (!index.get()) return;
+  FillObjectIndex(*index.get(), *objects);
+  VEKListValVEKBaseUnknown_var containers;
+  const bool answered = AskContainers(record.window, containers);
+  VEKRawCollint redCopy(red);
+  VEKRawCollint greenCopy(green);
+  VEKRawCollint blueCopy(blue);
+  VEKRawCollint transparencyCopy(transparency);
 
+  // Nothing below raises until the redraws.
   ++g_iActivationCount;
   g_bIsOneQuadrantActivated = 1;
-  TakeContainers(record);
+  if (answered) record.containers = std::move(containers);
   record.isActive = true;
-  record.red = red;
-  record.green = green;
-  record.blue = blue;
-  record.transparency = transparency;
+  record.red = std::move(redCopy);
+  record.green = std::move(greenCopy);
+  record.blue = std::move(blueCopy);
+  record.transparency = std::move(transparencyCopy);
   record.ClearObjectIndex();
-  record.objectIndex = index;
-  FillObjectIndex(*index, *objects);
+  record.objectIndex = index.release();
   record.RedrawColoredObjects();
 }
 
+// The record is plain before the redraws, which walk the index it held: a
+// host call that raises during them leaves the record plain, and the index
+// is destroyed all the same.
 void VEKCompassInTreeManager::ResetWindowColors(const void* window, bool redraw) {
   int position = FindRecordByWindow(window);
   if (position == -1) return;
@@ -141,9 +169,10 @@ void VEKCompassInTreeManager::ResetWindowColors(const void* window, bool redraw)
   if (--g_iActivationCount <= 0) g_bIsOneQuadrantActivated = 0;
   record.isActive = false;
   EmptyValueArrays(record);
-  if (redraw) record.RedrawColoredObjects();  // walks the index: before it goes
-  record.ClearObjectIndex();
+  ObjectIndexOwner index(record.objectIndex);
+  record.objectIndex = nullptr;
   record.ClearIconNameCache();
+  if (redraw && index.get()) RedrawIndexedObjects(*index.get());
 }
 
 namespace {
@@ -184,7 +213,7 @@ const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode
   if (!node || objects.Size() == 0) return nullptr;
   VEKBaseUnknown_var container = VEKBaseUnknown_var::Adopt(node->GetNodeContainer());
   if (!container) return nullptr;
-  int position = FindRecordByContainer(VEKINavigContainer_var(container));
+  const int position = RecordHolding(VEKINavigContainer_var(container));
   if (position == -1) return nullptr;
   WindowColoringRecord* record = RecordAt(position);
   if (!record || !record->isActive) return nullptr;
@@ -208,7 +237,8 @@ const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode
   if (VEKFailed(hr)) return nullptr;
   // A cache entry that cannot be allocated leaves an empty position: the name
   // is used all the same and searched for again next time.
-  auto* cachedEntry = new ColorIconEntry(r, g, b, formed);
-  record->CacheIconName(cachedEntry);
-  return cachedEntry ? &cachedEntry->iconName : &formed;
+  VEKModuleMemory::Owner<ColorIconEntry> cachedEntry(new ColorIconEntry(r, g, b, formed));
+  record->CacheIconName(cachedEntry.get());
+  ColorIconEntry* held = cachedEntry.release();
+  return held ? &held->iconName : &formed;
 }

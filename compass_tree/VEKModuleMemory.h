@@ -12,9 +12,11 @@
 
 namespace VEKModuleMemory {
 
-// Allocations made so far, and the number of the one that is to fail (0: none).
+// Allocations made so far, the number of the one that is to fail (0: none),
+// and the blocks allocated and not yet freed.
 inline long g_lAllocations = 0;
 inline long g_lFailAt = 0;
+inline long g_lLiveBlocks = 0;
 
 // Makes the n-th next allocation of the module fail (1 = the next); 0 disarms.
 inline void FailAllocation(long n) { g_lFailAt = n > 0 ? g_lAllocations + n : 0; }
@@ -25,17 +27,32 @@ inline void* Allocate(std::size_t size) noexcept {
     g_lFailAt = 0;
     return nullptr;
   }
-  return ::operator new(size, std::nothrow);
+  void* block = ::operator new(size, std::nothrow);
+  if (block) ++g_lLiveBlocks;
+  return block;
 }
 
-inline void Free(void* block) noexcept { ::operator delete(block); }
+inline void Free(void* block) noexcept {
+  if (!block) return;
+  --g_lLiveBlocks;
+  ::operator delete(block);
+}
 
-// A T made on the module's heap, or null when no memory can be had.
+// Frees a block unless released: held while a constructor that may raise runs.
+struct BlockOwner {
+  void* block;
+  ~BlockOwner() { Free(block); }
+};
+
+// A T made on the module's heap, or null when no memory can be had. A raise
+// out of T's constructor passes, with the block freed.
 template <class T, class... Args>
 T* New(Args&&... args) noexcept(noexcept(T(std::forward<Args>(args)...))) {
-  void* block = Allocate(sizeof(T));
-  if (!block) return nullptr;
-  return ::new (block) T(std::forward<Args>(args)...);
+  BlockOwner owner{Allocate(sizeof(T))};
+  if (!owner.block) return nullptr;
+  T* made = ::new (owner.block) T(std::forward<Args>(args)...);
+  owner.block = nullptr;
+  return made;
 }
 
 // Destroys and frees what New made; null does nothing.
@@ -45,6 +62,29 @@ void Delete(T* object) noexcept {
   object->~T();
   Free(object);
 }
+
+// Deletes the object it holds (made with new) unless it was released: holds
+// what the module made while a host call that may raise runs, until the
+// object is handed to its owner.
+template <class T>
+class Owner {
+public:
+  explicit Owner(T* object = nullptr) noexcept : object_(object) {}
+  ~Owner() { delete object_; }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  T* get() const noexcept { return object_; }
+  T* operator->() const noexcept { return object_; }
+  explicit operator bool() const noexcept { return object_ != nullptr; }
+  T* release() noexcept {
+    T* object = object_;
+    object_ = nullptr;
+    return object;
+  }
+
+private:
+  T* object_;
+};
 
 }  // namespace VEKModuleMemory
 

@@ -9,24 +9,32 @@
 // cache miss an object on a large index, for a table about to be destroyed.
 // The cursor walk never looks at an element, so destroying the one it just
 // gave is safe.
-void WindowColoringRecord::ClearObjectIndex() {
-  if (!objectIndex) return;
+void DestroyObjectIndex(VEKHashTable* index) noexcept {
+  if (!index) return;
   int first = 1;
   int second = 0;
-  while (void* element = objectIndex->Next(first, second)) delete static_cast<ColoredObjectEntry*>(element);
-  objectIndex->RemoveAll();
-  VEKModuleMemory::Delete(objectIndex);
-  objectIndex = nullptr;
+  while (void* element = index->Next(first, second)) delete static_cast<ColoredObjectEntry*>(element);
+  index->RemoveAll();
+  VEKModuleMemory::Delete(index);
 }
 
-void WindowColoringRecord::RedrawColoredObjects() {
-  if (!objectIndex) return;
-  void* element = objectIndex->Next(nullptr);
+void WindowColoringRecord::ClearObjectIndex() {
+  VEKHashTable* index = objectIndex;
+  objectIndex = nullptr;
+  DestroyObjectIndex(index);
+}
+
+void RedrawIndexedObjects(const VEKHashTable& index) {
+  void* element = index.Next(nullptr);
   while (element) {
     VEKIRedrawEvent_var redraw(static_cast<ColoredObjectEntry*>(element)->object);
     if (redraw) redraw->Redraw();
-    element = objectIndex->Next(element);
+    element = index.Next(element);
   }
+}
+
+void WindowColoringRecord::RedrawColoredObjects() {
+  if (objectIndex) RedrawIndexedObjects(*objectIndex);
 }
 
 HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const {
@@ -34,13 +42,6 @@ HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicode
   if (!cached) return E_FAIL;
   iconName = *cached;
   return S_OK;
-}
-
-const VEKUnicodeString* WindowColoringRecord::CachedIconName(int r, int g, int b) const {
-  if (iconNameCache.Size() < 1) return nullptr;
-  const int position = iconNameIndex.Find(iconNameCache, r, g, b);
-  if (position == -1) return nullptr;
-  return &static_cast<const ColorIconEntry*>(iconNameCache[position])->iconName;
 }
 
 // KeyLocate finds an entry by the truncated key alone, which two objects can

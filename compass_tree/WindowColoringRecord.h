@@ -5,6 +5,8 @@
 // Coloured: isActive true, objectIndex non-null.
 #pragma once
 
+#include "ColorIconEntry.h"
+#include "ColoredObjectEntry.h"
 #include "IconNameCacheIndex.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCollections.h"
@@ -12,8 +14,29 @@
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
 
-struct ColoredObjectEntry;
-struct ColorIconEntry;
+// Destroys an object index: each entry, then the table. Null does nothing.
+void DestroyObjectIndex(VEKHashTable* index) noexcept;
+// Asks every object of the index that answers VEKIRedrawEvent to redraw.
+void RedrawIndexedObjects(const VEKHashTable& index);
+
+// Holds an object index that no record holds yet (or any longer), and
+// destroys it unless it was released.
+class ObjectIndexOwner {
+public:
+  explicit ObjectIndexOwner(VEKHashTable* index = nullptr) noexcept : index_(index) {}
+  ~ObjectIndexOwner() { DestroyObjectIndex(index_); }
+  ObjectIndexOwner(const ObjectIndexOwner&) = delete;
+  ObjectIndexOwner& operator=(const ObjectIndexOwner&) = delete;
+  VEKHashTable* get() const noexcept { return index_; }
+  VEKHashTable* release() noexcept {
+    VEKHashTable* index = index_;
+    index_ = nullptr;
+    return index;
+  }
+
+private:
+  VEKHashTable* index_;
+};
 
 struct WindowColoringRecord {
   VEK_MODULE_HEAP
@@ -27,8 +50,13 @@ struct WindowColoringRecord {
   // (iconName untouched).
   HRESULT FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const;
   // The cached name itself, or null: no copy is made. Valid until the cache
-  // is emptied.
-  const VEKUnicodeString* CachedIconName(int r, int g, int b) const;
+  // is emptied. (Inline: a display runs it for every node.)
+  const VEKUnicodeString* CachedIconName(int r, int g, int b) const {
+    if (iconNameCache.Size() < 1) return nullptr;
+    const int position = iconNameIndex.Find(iconNameCache, r, g, b);
+    if (position == -1) return nullptr;
+    return &static_cast<const ColorIconEntry*>(iconNameCache[position])->iconName;
+  }
   // The index entry of the object whose implementation is candidate's, or
   // null. Exact even when two objects share a truncated key.
   ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const;

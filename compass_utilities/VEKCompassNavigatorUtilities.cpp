@@ -15,6 +15,9 @@ int QuadrantNumber(const VEKString& quadrantId) {
   return 0;
 }
 
+using Behavior_var = VEKTypedVar<VEKIPLMCompassBehaviorMngt>;
+using Customization_var = VEKTypedVar<VEKIPLMCompassQuadrantsCustomizationMngt>;
+
 VEKFrmWindow* CurrentWindow() {
   VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
   return layout ? layout->GetCurrentWindow() : nullptr;
@@ -26,9 +29,11 @@ long VEKCompassNavigatorUtilities::ActivateQuadrantById(const VEKString& quadran
   VEKFrmWindow* window = CurrentWindow();
   if (!window) return E_FAIL;
 
+  // What the queries hand out is held by handles: a compass call that raises
+  // gives it back on the way out.
   void* out = nullptr;
   if (window->QueryInterface(IID_VEKIPLMCompassBehaviorMngt, &out) < 0 || !out) return E_FAIL;
-  auto* behavior = static_cast<VEKIPLMCompassBehaviorMngt*>(out);
+  const Behavior_var behavior = Behavior_var::Adopt(static_cast<VEKIPLMCompassBehaviorMngt*>(out));
 
   // Passed on whatever it is, 0 for an unknown name included.
   int quadrant = QuadrantNumber(quadrantId);
@@ -37,12 +42,11 @@ long VEKCompassNavigatorUtilities::ActivateQuadrantById(const VEKString& quadran
   out = nullptr;
   long hr = window->QueryInterface(IID_VEKIPLMCompassQuadrantsCustomizationMngt, &out);
   if (hr >= 0 && out) {
-    auto* customization = static_cast<VEKIPLMCompassQuadrantsCustomizationMngt*>(out);
+    const Customization_var customization =
+        Customization_var::Adopt(static_cast<VEKIPLMCompassQuadrantsCustomizationMngt*>(out));
     customization->SetQuadrantIds(quadrantId, fullId);
     hr = behavior->UpdateBehavior(0);
-    customization->Release();
   }
-  behavior->Release();
   return hr;
 }
 
@@ -59,14 +63,15 @@ long VEKCompassNavigatorUtilities::RefreshCompass(const VEKString& fullId) {
 
 unsigned char VEKCompassNavigatorUtilities::CheckQuadrantImplementation(const VEKString& lateType) {
   unsigned char implemented = 0;
-  LateTypeProbe* probe = new LateTypeProbe(lateType);
+  // Ours is the probe's only reference, held by a handle while the query
+  // runs; what the query hands out holds its own.
+  VEKBaseUnknown_var probe = VEKBaseUnknown_var::Adopt(new LateTypeProbe(lateType));
   if (!probe) return implemented;
 
   // The answer is whether an interface was handed out, not the result code.
   void* rendering = nullptr;
   probe->QueryInterface(IID_VEKIPLMCompassOpennessQuadrantRendering, &rendering);
-  // Ours is the probe's only reference; what the query handed out holds its own.
-  probe->Release();
+  probe = VEKBaseUnknown_var();
 
   if (rendering) {
     implemented = 1;

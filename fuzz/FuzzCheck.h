@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "VEKHostTesting.h"
+
 #define VEK_FUZZ_CHECK(condition, ...)                                                   \
   do {                                                                                   \
     if (!(condition)) {                                                                  \
@@ -14,3 +16,9 @@
       std::abort();                                                                      \
     }                                                                                    \
   } while (0)
+
+// An input during which the host logged a fault (each printed when it
+// happened) fails like a failed check.
+#define VEK_FUZZ_CHECK_NO_HOST_FAULT()                                                 \
+  VEK_FUZZ_CHECK(VEKHostTesting::HostFaults().empty(), "the host logged %zu fault(s)", \
+                 VEKHostTesting::HostFaults().size())

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "LockCacheModel.h"
 #include "LockCacheState.h"
 #include "LockCacheTable.h"
 #include "VEKApplicationFrame.h"
@@ -38,21 +39,11 @@ const char* const kIdentities[kComponents] = {"A", "A", "B", nullptr, "C"};
 const char* const kUsers[] = {"alice", "bob", ""};
 const char* const kStatuses[] = {"true", "false", "", "TRUE", "true "};
 
-using Reading = std::optional<std::optional<std::string>>;  // none: not held; inner none: not locked
-
-struct Model {
-  bool active = false, cleanedUp = false, service = false, table = false, exitRegistered = false, armed = false;
-  bool lockSubscribed = false, refreshSubscribed = false;
-  VEKFrmLayout* serviceLayout = nullptr;
-  const VEKNotification* last = nullptr;
-  std::map<std::string, std::optional<std::string>> records;  // by key: locked by user, or not locked
-  bool resolvable[kComponents] = {true, true, true, true, true};
-  bool spaceAvailable = true;
-
-  static std::string Key(int c) {
-    return kIdentities[c] ? std::string("id:") + kIdentities[c] : "c:" + std::to_string(c);
-  }
-};
+// The model's identities: components 0..4 (kNull: a null pointer), layouts 0..1.
+vek_model::CacheComponent Key(int c) {
+  if (c < 0) return {vek_model::kNull, ""};
+  return {c, kIdentities[c] ? std::string("plm:") + kIdentities[c] : "component:" + std::to_string(c)};
+}
 
 class Run {
 public:
@@ -139,40 +130,26 @@ private:
   void Read() {
     int pick = in_.ConsumeIntegralInRange<int>(-1, kComponents);  // the last: the tear-off
     VEKBaseUnknown* object = pick == kComponents ? tearOff_ : Ptr(pick);
-    Reading expected = ModelRead(pick == kComponents ? 2 : pick);
-    CheckRead(object, expected);
+    CheckRead(object, pick == kComponents ? 2 : pick);
   }
 
-  Reading ModelRead(int c) {
-    if (m_.cleanedUp) return std::nullopt;
-    m_.active = true;
-    if (!m_.service) {
-      m_.service = true;
-      m_.exitRegistered = true;
-      m_.lockSubscribed = eventManager_;
-      m_.serviceLayout = VEKFrmLayout::GetCurrentLayout();
-      m_.refreshSubscribed = sessionAnswers_;
-    }
-    if (c < 0 || !m_.table) return std::nullopt;
-    auto it = m_.records.find(Model::Key(c));
-    if (it == m_.records.end()) return std::nullopt;
-    return it->second;
+  int LayoutId(const VEKFrmLayout* layout) const {
+    for (int i = 0; i < 2; ++i)
+      if (layouts_[i] == layout) return i;
+    return vek_model::kNull;
   }
 
-  static void CheckRead(VEKBaseUnknown* object, const Reading& expected) {
+  void CheckRead(VEKBaseUnknown* object, int c) {
     VEKUnicodeString user("before"), status("before");
     long result = VEKPLMLockCacheServices::getCacheValue(object, user, status);
-    if (!expected) {
-      VEK_FUZZ_CHECK(result == E_FAIL && user.Str() == "before" && status.Str() == "before",
-                     "not held, yet %ld \"%s\" \"%s\"", result, user.Str().c_str(), status.Str().c_str());
-    } else if (*expected) {
-      VEK_FUZZ_CHECK(result == 0 && status.Str() == "true" && user.Str() == **expected,
-                     "locked by \"%s\", yet %ld \"%s\" \"%s\"", (*expected)->c_str(), result, user.Str().c_str(),
-                     status.Str().c_str());
-    } else {
-      VEK_FUZZ_CHECK(result == 0 && status.Str() == "false" && user.Str() == "before",
-                     "not locked, yet %ld \"%s\" \"%s\"", result, user.Str().c_str(), status.Str().c_str());
-    }
+    vek_model::CacheReading got{result, std::nullopt, std::nullopt};
+    if (status.Str() != "before") got.lockStatus = status.Str();
+    if (user.Str() != "before") got.lockUser = user.Str();
+    vek_model::CacheReading expected =
+        m_.Read(Key(c), false, LayoutId(VEKFrmLayout::GetCurrentLayout()), eventManager_, sessionAnswers_);
+    VEK_FUZZ_CHECK(got == expected, "component %d: %ld \"%s\" \"%s\", model %ld \"%s\" \"%s\"", c, got.result,
+                   got.lockStatus.value_or("-").c_str(), got.lockUser.value_or("-").c_str(), expected.result,
+                   expected.lockStatus.value_or("-").c_str(), expected.lockUser.value_or("-").c_str());
   }
 
   // -------------------------------------------------------------------------
@@ -201,26 +178,10 @@ private:
     unsigned char set = how == 1 ? 0 : how == 2 ? in_.ConsumeIntegralInRange<unsigned char>(1, 255) : 1;
     long result = how == 0 ? VEKPLMLockCacheServices::setValues(components, users, statuses)
                            : VEKPLMLockCacheServices::setOrResetValues(components, users, statuses, set);
-    long expected = ModelWrite(picks, userTexts, statusTexts, set != 0);
+    std::vector<vek_model::CacheComponent> keys;
+    for (int c : picks) keys.push_back(Key(c));
+    long expected = m_.Write(keys, userTexts, statusTexts, set != 0);
     VEK_FUZZ_CHECK(result == expected, "write gave %ld, model %ld", result, expected);
-  }
-
-  long ModelWrite(const std::vector<int>& picks, const std::vector<std::string>& users,
-                  const std::vector<std::string>& statuses, bool set) {
-    if (m_.cleanedUp) return E_FAIL;
-    if (!m_.table) {
-      if (!m_.active) return E_FAIL;
-      m_.table = true;
-      m_.exitRegistered = true;
-    }
-    if (users.size() != picks.size() || statuses.size() != picks.size()) return E_FAIL;
-    for (std::size_t i = 0; i < picks.size(); ++i) {
-      if (picks[i] < 0) continue;
-      const std::string key = Model::Key(picks[i]);
-      m_.records.erase(key);
-      if (set) m_.records[key] = statuses[i] == "true" ? std::optional<std::string>(users[i]) : std::nullopt;
-    }
-    return 0;
   }
 
   // -------------------------------------------------------------------------
@@ -243,6 +204,7 @@ private:
     if (listFails) notification->SetListObjectsResult(E_FAIL);
     if (kept_) kept_->Release();
     kept_ = notification;  // kept for a later delivery of the same one
+    ++keptId_;
     keptPicks_ = picks;
     keptOperation_ = operation;
     keptUser_ = user;
@@ -257,12 +219,9 @@ private:
 
   void Deliver() {
     if (VEKNavEventManager* manager = VEKNavEventManager::Instance()) manager->Publish(kept_);
-    if (!m_.service || !m_.lockSubscribed || m_.last == kept_) return;
-    m_.last = kept_;
-    if (keptDerived_ || keptFails_ || keptPicks_.empty()) return;
-    const std::string status = keptOperation_ ? "true" : "false";
-    ModelWrite(keptPicks_, std::vector<std::string>(keptPicks_.size(), keptUser_),
-               std::vector<std::string>(keptPicks_.size(), status), true);
+    std::vector<vek_model::CacheComponent> keys;
+    for (int c : keptPicks_) keys.push_back(Key(c));
+    m_.LockUnlock(keptId_, keys, keptOperation_ != 0, keptUser_, !keptDerived_ && !keptFails_);
   }
 
   void Refresh() {
@@ -277,8 +236,9 @@ private:
       if (pick == kComponents) picks.push_back(2);
     }
     VEKSession::GetPtrSession()->Refresh(objects);
-    if (!m_.service || !m_.refreshSubscribed || n == 0) return;
-    ModelWrite(picks, std::vector<std::string>(picks.size()), std::vector<std::string>(picks.size()), false);
+    std::vector<vek_model::CacheComponent> keys;
+    for (int c : picks) keys.push_back(Key(c));
+    m_.Refresh(keys, n > 0);
   }
 
   // -------------------------------------------------------------------------
@@ -301,65 +261,57 @@ private:
     WindowNotified(layout);
   }
 
-  void WindowNotified(VEKFrmLayout* layout) {
-    if (m_.service && layout == m_.serviceLayout && m_.table) m_.armed = true;
-  }
+  void WindowNotified(VEKFrmLayout* layout) { m_.WindowNotified(LayoutId(layout)); }
 
   void EndTransaction() {
     VEKApplication::MainApplication()->EndTransaction();
-    if (!m_.armed) return;
-    m_.armed = false;
-    if (!m_.table || !m_.spaceAvailable) return;
-    for (auto it = m_.records.begin(); it != m_.records.end();) {
-      bool resolves = false;
-      for (int c = 0; c < kComponents; ++c)
-        if (kIdentities[c] && it->first == Model::Key(c) && m_.resolvable[c]) resolves = true;
-      it = resolves ? std::next(it) : m_.records.erase(it);
-    }
+    m_.EndTransaction(
+        [&](const std::string& key) {
+          for (int c = 0; c < kComponents; ++c)
+            if (kIdentities[c] && key == Key(c).key && resolvable_[c]) return true;
+          return false;
+        },
+        spaceAvailable_);
   }
 
   void Toggle() {
     int pick = in_.ConsumeIntegralInRange<int>(0, kComponents);
     if (pick == kComponents) {
-      m_.spaceAvailable = !m_.spaceAvailable;
-      VEKPLMSpaceServices::SetAvailable(m_.spaceAvailable);
+      spaceAvailable_ = !spaceAvailable_;
+      VEKPLMSpaceServices::SetAvailable(spaceAvailable_);
     } else {
-      m_.resolvable[pick] = !m_.resolvable[pick];
-      components_[pick]->SetResolvable(m_.resolvable[pick]);
+      resolvable_[pick] = !resolvable_[pick];
+      components_[pick]->SetResolvable(resolvable_[pick]);
     }
   }
 
   // The host exits: the exit handlers, then the delayed destructions.
   void Exit() {
     VEKHostTesting::ExitHost();
-    if (!m_.exitRegistered) return;
-    m_.exitRegistered = false;  // a handler runs once
-    m_.cleanedUp = true;
-    m_.table = false;
-    m_.records.clear();
-    m_.last = nullptr;
-    m_.service = false;
-    m_.armed = false;
+    m_.Exit();
   }
 
   // -------------------------------------------------------------------------
   void Check() {
-    VEK_FUZZ_CHECK(VEKPLMLockCacheServices::isLockCacheActive() == (m_.active ? 1 : 0), "active");
-    VEK_FUZZ_CHECK((g_pLockCacheServices != nullptr) == m_.service, "service %p",
+    VEK_FUZZ_CHECK((VEKPLMLockCacheServices::isLockCacheActive() != 0) == m_.Active(), "active");
+    VEK_FUZZ_CHECK((g_pLockCacheServices != nullptr) == m_.Service(), "service %p",
                    static_cast<void*>(g_pLockCacheServices));
-    VEK_FUZZ_CHECK((g_pLockCacheTable != nullptr) == m_.table, "table %p", static_cast<void*>(g_pLockCacheTable));
+    VEK_FUZZ_CHECK((g_pLockCacheTable != nullptr) == m_.Table(), "table %p", static_cast<void*>(g_pLockCacheTable));
     if (g_pLockCacheTable)
-      VEK_FUZZ_CHECK(g_pLockCacheTable->hashTable.Size() == static_cast<int>(m_.records.size()),
-                     "%d records, model %zu", g_pLockCacheTable->hashTable.Size(), m_.records.size());
-    VEK_FUZZ_CHECK(VEKApplication::MainApplication()->SubscriptionCount(1) == (m_.armed ? 1 : 0),
+      VEK_FUZZ_CHECK(g_pLockCacheTable->hashTable.Size() == static_cast<int>(m_.RecordCount()), "%d records, model %zu",
+                     g_pLockCacheTable->hashTable.Size(), m_.RecordCount());
+    VEK_FUZZ_CHECK(VEKApplication::MainApplication()->SubscriptionCount(1) == m_.TransactionSubscriptions(),
                    "%d transaction subscriptions", VEKApplication::MainApplication()->SubscriptionCount(1));
-    if (!m_.active || m_.cleanedUp) return;  // a read now would switch the cache on
-    for (int c = 0; c < kComponents; ++c) CheckRead(components_[c], ModelRead(c));
-    CheckRead(tearOff_, ModelRead(2));
+    if (!m_.Active() || !m_.Service()) return;  // a read now would switch the cache on
+    for (int c = 0; c < kComponents; ++c) CheckRead(components_[c], c);
+    CheckRead(tearOff_, 2);
   }
 
   FuzzedDataProvider& in_;
-  Model m_;
+  vek_model::LockCacheModel m_;
+  bool resolvable_[kComponents] = {true, true, true, true, true};
+  bool spaceAvailable_ = true;
+  int keptId_ = 0;
   bool eventManager_ = true, sessionAnswers_ = true;
   VEKFrmLayout* layouts_[2]{};
   VEKPLMComponent* components_[kComponents]{};
@@ -389,5 +341,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   VEK_FUZZ_CHECK(VEKHostTesting::LiveComponents() == live, "%ld components left alive",
                  VEKHostTesting::LiveComponents() - live);
+  VEK_FUZZ_CHECK_NO_HOST_FAULT();
   return 0;
 }

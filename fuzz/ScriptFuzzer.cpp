@@ -84,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VEKHostTesting::ResetFrame();
   VEK_FUZZ_CHECK(VEKHostTesting::LiveComponents() == live, "%ld components left alive",
                  VEKHostTesting::LiveComponents() - live);
+  VEK_FUZZ_CHECK_NO_HOST_FAULT();
   return 0;
 }

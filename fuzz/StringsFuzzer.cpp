@@ -14,7 +14,8 @@
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "FuzzCheck.h"
-#include "ReferencePalette.h"
+#include "PaletteModel.h"
+#include "UtilitiesModel.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCompassNavigatorUtilities.h"
 #include "VEKCompassServices.h"
@@ -24,27 +25,9 @@ namespace {
 
 constexpr char kRenderedType[] = "FuzzRenderedType";
 
-int QuadrantNumber(const std::string& name) {
-  if (name == "North") return 1;
-  if (name == "East") return 3;
-  if (name == "South") return 2;
-  if (name == "West") return 4;
-  return 0;
-}
-
-// The text between the first "_" and the next one; a missing first one
-// starts at the beginning, a missing second one runs to the end.
-std::string QuadrantOf(const std::string& fullId) {
-  std::size_t first = fullId.find('_');
-  std::size_t start = first == std::string::npos ? 0 : first + 1;
-  std::size_t second = fullId.find('_', start);
-  return fullId.substr(start, second == std::string::npos ? std::string::npos : second - start);
-}
-
 void CheckCompass(FuzzedDataProvider& in, bool refresh) {
   std::string quadrant = refresh ? "" : in.ConsumeRandomLengthString(24);
   std::string fullId = in.ConsumeRandomLengthString(48);
-  if (refresh) quadrant = QuadrantOf(fullId);
   int frame = in.ConsumeIntegralInRange<int>(0, 4);  // 0 no layout, 1 no window, 2..4 a window refusing less
   HRESULT updateResult = in.ConsumeBool() ? 0 : in.ConsumeIntegral<int>();
 
@@ -68,21 +51,18 @@ void CheckCompass(FuzzedDataProvider& in, bool refresh) {
                         : VEKCompassNavigatorUtilities::ActivateQuadrantById(VEKString(quadrant), VEKString(fullId));
   VEK_FUZZ_CHECK(VEKHostTesting::LiveComponents() == live, "an interface was not released");
 
-  std::vector<std::string> expected;
-  long expectedResult = E_FAIL;
-  if (frame >= 3) {
-    expected.push_back("SetActiveQuadrant(" + std::to_string(QuadrantNumber(quadrant)) + ")");
-    expectedResult = E_NOINTERFACE;
-  }
-  if (frame == 4) {
-    expected.push_back("SetQuadrantIds(\"" + quadrant + "\", \"" + fullId + "\")");
-    expected.push_back("UpdateBehavior(0)");
-    expectedResult = updateResult;
-  }
-  VEK_FUZZ_CHECK(result == expectedResult, "result %ld, expected %ld", result, expectedResult);
+  vek_model::CompassWindow compass;
+  compass.exists = frame > 1;
+  compass.behavior = frame != 2;
+  compass.customization = frame != 3;
+  compass.customizationRefusal = E_NOINTERFACE;
+  compass.updateResult = updateResult;
+  vek_model::Activation expected =
+      refresh ? vek_model::RefreshCompass(compass, fullId) : vek_model::ActivateQuadrant(compass, quadrant, fullId);
+  VEK_FUZZ_CHECK(result == expected.result, "result %ld, expected %ld", result, expected.result);
   if (window)
-    VEK_FUZZ_CHECK(window->CompassCalls() == expected, "%zu compass calls, %zu expected", window->CompassCalls().size(),
-                   expected.size());
+    VEK_FUZZ_CHECK(window->CompassCalls() == expected.calls, "%zu compass calls, %zu expected",
+                   window->CompassCalls().size(), expected.calls.size());
   VEKFrmLayout::SetCurrentLayout(nullptr);
 }
 
@@ -103,7 +83,7 @@ void CheckNearestColor(FuzzedDataProvider& in) {
     int r = in.ConsumeIntegral<int>(), g = in.ConsumeIntegral<int>(), b = in.ConsumeIntegral<int>();
     VEKUnicodeString name("untouched");
     HRESULT hr = GetNearestPaletteIconName(r, g, b, name);
-    std::string expected = ReferencePalette::IconName(r, g, b);
+    std::string expected = vek_model::NearestIconName(r, g, b);
     VEK_FUZZ_CHECK(hr == 0 && name.Str() == expected, "(%d, %d, %d): %s, expected %s", r, g, b, name.Str().c_str(),
                    expected.c_str());
     // Any channels format without fault (the name is only defined for 0..255).
@@ -145,5 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VEKHostTesting::ResetFrame();
   VEK_FUZZ_CHECK(VEKHostTesting::LiveComponents() == live, "%ld components left alive",
                  VEKHostTesting::LiveComponents() - live);
+  VEK_FUZZ_CHECK_NO_HOST_FAULT();
   return 0;
 }

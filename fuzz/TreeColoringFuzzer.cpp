@@ -14,9 +14,10 @@
 
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
+#include "ColoringModel.h"
 #include "FuzzCheck.h"
 #include "FuzzContainerAccess.h"
-#include "ReferencePalette.h"
+#include "PaletteModel.h"
 #include "VEKApplicationFrame.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
@@ -85,41 +86,10 @@ struct World {
   }
 };
 
-// ---------------------------------------------------------------------------
-// The model.
-struct ModelRecord {
-  explicit ModelRecord(int w, bool containers = false) : window(w), hasContainers(containers) {}
-  int window;  // -1: the null window
-  bool active = false;
-  bool hasContainers = false;  // taken from the window at a setting
-  std::vector<int> red, green, blue, transparency;
-  std::vector<std::pair<int, int>> index;  // (object identity, 1-based position), first occurrence
-};
-
-struct Model {
-  std::vector<ModelRecord> records;
-  bool manager = false;
-  int registered = 0;
-  int activations = 0;
-  unsigned char flag = 0;
-  bool palette = false;
-  bool refusesAccess[kWindows]{};
-  int redraws[4]{};
-
-  ModelRecord* First(int window) {
-    for (ModelRecord& r : records)
-      if (r.window == window) return &r;
-    return nullptr;
-  }
-  // Takes the colouring off the window's first record (redraws are counted
-  // by the caller, which knows whether they were asked for).
-  void Reset(int window) {
-    ModelRecord* r = First(window);
-    if (!r || !r->active) return;
-    if (--activations <= 0) flag = 0;
-    *r = ModelRecord(r->window, r->hasContainers);
-  }
-};
+// The model's identities: windows 0..2 (kNull: the null window), objects by
+// identity (the tear-off is object 0, the container used as an object 4),
+// containers 0..3 (kNonContainer: a node whose container is a component).
+constexpr int kNonContainer = 100;
 
 // ---------------------------------------------------------------------------
 // The fuzzer's driver: decodes the input into steps, runs each against the
@@ -170,8 +140,8 @@ private:
     return values;
   }
   void Refuse(int w) {
-    model_.refusesAccess[w] = !model_.refusesAccess[w];
-    if (model_.refusesAccess[w])
+    refusesAccess_[w] = !refusesAccess_[w];
+    if (refusesAccess_[w])
       world_.windows[w]->RefuseInterface(IID_VEKIGraphContainerAccess);
     else
       world_.windows[w]->AnswerInterface(IID_VEKIGraphContainerAccess);
@@ -214,24 +184,12 @@ private:
 
   void Register(int w) {
     VEKCompassInTreeEnabler::RegisterWindow(WindowPtr(w));
-    if (!model_.manager) {
-      model_.manager = true;
-      model_.flag = 0;
-    }
-    ++model_.registered;
-    model_.records.emplace_back(w);
+    model_.Register(w);
   }
 
   void Unregister(int w) {
     VEKCompassInTreeEnabler::UnregisterWindow(WindowPtr(w));
-    if (model_.manager) {
-      model_.Reset(w);
-      auto it = std::find_if(model_.records.begin(), model_.records.end(),
-                             [&](const ModelRecord& r) { return r.window == w; });
-      if (it != model_.records.end()) model_.records.erase(it);
-      if (model_.records.empty()) model_.palette = false;
-    }
-    if (--model_.registered <= 0) model_.manager = false;
+    model_.Unregister(w);
   }
 
   void Set(int w) {
@@ -258,37 +216,22 @@ private:
       transient.SetWindowColors(nullptr, &list, red, green, blue, transparency);
     }
 
-    model_.flag = 0;
-    if (listed.empty()) return;
-    model_.palette = true;
-    ModelRecord* record = w >= 0 ? model_.First(w) : nullptr;
-    if (!record) return;
-    ++model_.activations;
-    model_.flag = 1;
-    if (!model_.refusesAccess[w]) record->hasContainers = true;
-    record->active = true;
-    record->red = r;
-    record->green = g;
-    record->blue = b;
-    record->transparency = t;
-    record->index.clear();
-    for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
-      int object = ObjectOrContainer(listed[i]);
-      if (object == -1) continue;
-      bool seen = std::any_of(record->index.begin(), record->index.end(), [&](auto& e) { return e.first == object; });
-      if (!seen) record->index.emplace_back(object, i + 1);
-    }
-    CountColouredRedraws(*record);
+    std::vector<int> ids;
+    for (VEKBaseUnknown* p : listed) ids.push_back(ObjectOrContainer(p));
+    std::vector<int> handedOut = w >= 0 ? kWindowContainers[w] : std::vector<int>{};
+    CountRedraws(
+        model_.Set(w, w >= 0 && refusesAccess_[w] ? nullptr : &handedOut, nullList ? nullptr : &ids, r, g, b, t));
   }
-  // Identity of a listed pointer in the model: 0..3, 4 for the container, -1 for null.
+  // Identity of a listed pointer in the model: 0..3, 4 for the container, kNull for null.
   int ObjectOrContainer(VEKBaseUnknown* p) const {
-    if (!p) return -1;
+    if (!p) return vek_model::kNull;
     if (p == world_.containers[0]) return 4;
     return world_.ObjectIndex(p);
   }
-  void CountColouredRedraws(const ModelRecord& r) {
-    for (auto [object, position] : r.index)
-      if (object < 4 && object != 2) ++model_.redraws[object];
+  // Components 0, 1 and 3 answer VEKIRedrawEvent; 2 and the container do not.
+  void CountRedraws(const std::vector<int>& asked) {
+    for (int object : asked)
+      if (object < 4 && object != 2) ++redraws_[object];
   }
 
   void AdapterReset(int w) {
@@ -298,23 +241,17 @@ private:
     long result = adapter->ResetTreeRGBTForQuadrant();
     adapter->Release();
     VEK_FUZZ_CHECK(result == 0, "ResetTreeRGBTForQuadrant gave %ld", result);
-    model_.flag = 0;
-    ResetModel(w, true);
+    CountRedraws(model_.Reset(w));
   }
 
+  // A transient manager clears the flag as the adapter's does.
   void ManagerReset(int w, bool redraw) {
     {
       VEKCompassInTreeManager transient;
       transient.ResetWindowColors(WindowPtr(w), redraw);
     }
-    model_.flag = 0;
-    ResetModel(w, redraw);
-  }
-
-  void ResetModel(int w, bool redraw) {
-    ModelRecord* r = model_.First(w);
-    if (redraw && r && r->active) CountColouredRedraws(*r);
-    model_.Reset(w);
+    std::vector<int> asked = model_.Reset(w);
+    if (redraw) CountRedraws(asked);
   }
 
   // The host draws a node: NodeIconDisplay2 with a list of candidates, or
@@ -349,68 +286,43 @@ private:
   std::vector<std::string> ExpectedCalls(int node, const std::vector<VEKBaseUnknown*>& candidates,
                                          const std::string& icon) {
     std::vector<std::string> calls{"ResetNodePixmaps"};
-    if (model_.manager && model_.flag)
-      if (std::optional<std::string> name = ExpectedColorIcon(node, candidates)) {
-        calls.push_back("SetNodePixmap(" + *name + ")");
-        calls.push_back("SetNodeSecondaryPixmap(" + std::string(VEKGraphNode::isPixmapNameValid(icon.c_str())) +
-                        ",0,0,1)");
-        return calls;
-      }
+    std::vector<int> ids;
+    for (VEKBaseUnknown* c : candidates) ids.push_back(ObjectOrContainer(c));
+    int container = kNodeSpecs[node].container;
+    container = container == -1 ? vek_model::kNull : container == -2 ? kNonContainer : container;
+    if (std::optional<std::string> name = model_.ColorIcon(container, ids)) {
+      calls.push_back("SetNodePixmap(" + *name + ")");
+      calls.push_back("SetNodeSecondaryPixmap(" + std::string(VEKGraphNode::isPixmapNameValid(icon.c_str())) +
+                      ",0,0,1)");
+      return calls;
+    }
     calls.push_back("SetNodePixmap(" + icon + ")");
     return calls;
   }
 
-  std::optional<std::string> ExpectedColorIcon(int node, const std::vector<VEKBaseUnknown*>& candidates) {
-    int container = kNodeSpecs[node].container;
-    if (candidates.empty() || container < 0) return std::nullopt;
-    const ModelRecord* record = nullptr;
-    for (const ModelRecord& r : model_.records) {
-      if (r.window < 0 || !r.hasContainers) continue;
-      const auto& held = kWindowContainers[r.window];
-      if (std::find(held.begin(), held.end(), container) != held.end()) {
-        record = &r;
-        break;
-      }
-    }
-    if (!record || !record->active) return std::nullopt;
-    if (record->red.empty() || record->green.empty() || record->blue.empty()) return std::nullopt;
-    for (VEKBaseUnknown* candidate : candidates) {
-      int object = ObjectOrContainer(candidate);
-      if (object == -1) continue;
-      for (const auto& [indexed, at] : record->index) {
-        if (indexed != object) continue;
-        const int position = at;
-        auto reach = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
-        if (!reach(record->red) || !reach(record->green) || !reach(record->blue)) return std::nullopt;
-        return ReferencePalette::IconName(record->red[position - 1], record->green[position - 1],
-                                          record->blue[position - 1]);
-      }
-    }
-    return std::nullopt;
-  }
-
   // The host closes its windows and exits.
   void HostExit() {
-    while (!model_.records.empty() && model_.manager) Unregister(model_.records.front().window);
+    while (!model_.Records().empty() && model_.Manager()) Unregister(model_.Records().front().window);
     VEKHostTesting::ExitHost();
   }
 
   // -------------------------------------------------------------------------
   void CheckState() {
-    VEK_FUZZ_CHECK((g_pCompassInTreeManager != nullptr) == model_.manager, "manager");
-    VEK_FUZZ_CHECK(g_iRegisteredWindowCount == model_.registered, "registered %d, model %d", g_iRegisteredWindowCount,
-                   model_.registered);
-    VEK_FUZZ_CHECK(g_iActivationCount == model_.activations, "activations %d, model %d", g_iActivationCount,
-                   model_.activations);
-    VEK_FUZZ_CHECK(g_bIsOneQuadrantActivated == model_.flag, "flag %d, model %d", g_bIsOneQuadrantActivated,
-                   model_.flag);
-    VEK_FUZZ_CHECK(ColorPalette.Size() == (model_.palette ? 54 : 0), "palette size %d", ColorPalette.Size());
-    VEK_FUZZ_CHECK(g_WindowRegistry.Size() == static_cast<int>(model_.records.size()), "registry size %d, model %zu",
-                   g_WindowRegistry.Size(), model_.records.size());
-    for (int i = 1; i <= g_WindowRegistry.Size(); ++i) CheckRecord(i, model_.records[static_cast<std::size_t>(i - 1)]);
+    VEK_FUZZ_CHECK((g_pCompassInTreeManager != nullptr) == model_.Manager(), "manager");
+    VEK_FUZZ_CHECK(g_iRegisteredWindowCount == model_.Registered(), "registered %d, model %d", g_iRegisteredWindowCount,
+                   model_.Registered());
+    VEK_FUZZ_CHECK(g_iActivationCount == model_.Activations(), "activations %d, model %d", g_iActivationCount,
+                   model_.Activations());
+    VEK_FUZZ_CHECK((g_bIsOneQuadrantActivated != 0) == model_.Flag(), "flag %d, model %d", g_bIsOneQuadrantActivated,
+                   model_.Flag());
+    VEK_FUZZ_CHECK(ColorPalette.Size() == (model_.PaletteBuilt() ? 54 : 0), "palette size %d", ColorPalette.Size());
+    const auto& records = model_.Records();
+    VEK_FUZZ_CHECK(g_WindowRegistry.Size() == static_cast<int>(records.size()), "registry size %d, model %zu",
+                   g_WindowRegistry.Size(), records.size());
+    for (int i = 1; i <= g_WindowRegistry.Size(); ++i) CheckRecord(i, records[static_cast<std::size_t>(i - 1)]);
     for (int o = 0; o < 4; ++o)
-      VEK_FUZZ_CHECK(world_.components[o]->RedrawCount() == model_.redraws[o], "object %d redrawn %d times, model %d",
-                     o, world_.components[o]->RedrawCount(), model_.redraws[o]);
+      VEK_FUZZ_CHECK(world_.components[o]->RedrawCount() == redraws_[o], "object %d redrawn %d times, model %d", o,
+                     world_.components[o]->RedrawCount(), redraws_[o]);
   }
 
   static std::vector<int> Values(const VEKRawCollint& list) {
@@ -419,12 +331,12 @@ private:
     return values;
   }
 
-  void CheckRecord(int position, const ModelRecord& m) {
+  void CheckRecord(int position, const vek_model::ColoringModel::Record& m) {
     const auto* record = static_cast<const WindowColoringRecord*>(g_WindowRegistry[position]);
     VEK_FUZZ_CHECK(record, "null record at %d", position);
     VEK_FUZZ_CHECK(record->window == WindowPtr(m.window), "record %d of another window", position);
     VEK_FUZZ_CHECK(record->isActive == m.active, "record %d active %d", position, record->isActive);
-    int containers = m.hasContainers ? static_cast<int>(kWindowContainers[m.window].size()) : 0;
+    int containers = static_cast<int>(m.containers.size());
     VEK_FUZZ_CHECK(record->containers.Size() == containers, "record %d holds %d containers", position,
                    record->containers.Size());
     if (!record->isActive) {
@@ -444,7 +356,7 @@ private:
     for (int i = 1; i <= record->iconNameCache.Size(); ++i) {
       const auto* entry = static_cast<const ColorIconEntry*>(record->iconNameCache[i]);
       VEK_FUZZ_CHECK(entry, "empty cache slot without an allocation failure");
-      VEK_FUZZ_CHECK(entry->iconName.Str() == ReferencePalette::IconName(entry->r, entry->g, entry->b),
+      VEK_FUZZ_CHECK(entry->iconName.Str() == vek_model::NearestIconName(entry->r, entry->g, entry->b),
                      "cached name %s", entry->iconName.Str().c_str());
       for (int j = 1; j < i; ++j) {
         const auto* earlier = static_cast<const ColorIconEntry*>(record->iconNameCache[j]);
@@ -459,21 +371,23 @@ private:
   // until the module state is put back; otherwise the registry ends empty
   // and the manager gone.
   bool CleanUp() {
-    while (!model_.records.empty() && model_.manager) {
-      Unregister(model_.records.front().window);
+    while (!model_.Records().empty() && model_.Manager()) {
+      Unregister(model_.Records().front().window);
       CheckState();
     }
-    if (!model_.records.empty()) return false;
+    if (!model_.Records().empty()) return false;
     // The activation count (and so the flag) may stay above 0: a window set
     // twice counts twice and is taken off once.
-    while (model_.manager) Unregister(-1);
+    while (model_.Manager()) Unregister(-1);
     CheckState();
     return true;
   }
 
   FuzzedDataProvider& in_;
   World world_;
-  Model model_;
+  vek_model::ColoringModel model_;
+  bool refusesAccess_[kWindows]{};
+  int redraws_[4]{};
 };
 
 }  // namespace
@@ -505,5 +419,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VEK_FUZZ_CHECK(VEKHostTesting::LiveComponents() == live, "%ld components left alive",
                  VEKHostTesting::LiveComponents() - live);
   VEKCompassTreeTesting::ResetModuleState();
+  VEK_FUZZ_CHECK_NO_HOST_FAULT();
   return 0;
 }

@@ -258,10 +258,10 @@ void VEKFrmLayout::SetCurrentLayout(VEKFrmLayout* layout) {
 }
 
 namespace {
+// The notification is held by a handle: a callback that raises lets it go.
 void SendWindowNotification(VEKFrmLayout* layout, const char* name) {
-  VEKNotification* notification = new VEKNotification;
-  layout->DispatchCallbacks(name, notification);
-  if (notification) notification->Release();
+  const VEKBaseUnknown_var notification = VEKBaseUnknown_var::Adopt(new VEKNotification);
+  layout->DispatchCallbacks(name, static_cast<VEKNotification*>(notification.GetPointer()));
 }
 }  // namespace
 
@@ -395,10 +395,9 @@ HRESULT VEKSession::QueryInterface(const IID& iid, void** out) {
 
 void VEKSession::Refresh(const VEKListValVEKBaseUnknown_var& objects) {
   VEKBaseUnknown_var self(this);
-  VEKNotifWithObjects* notification = new VEKNotifWithObjects(objects);
+  const VEKBaseUnknown_var notification = VEKBaseUnknown_var::Adopt(new VEKNotifWithObjects(objects));
   if (!notification) return;
-  DispatchCallbacks(RefreshEventName(), notification);
-  notification->Release();
+  DispatchCallbacks(RefreshEventName(), static_cast<VEKNotifWithObjects*>(notification.GetPointer()));
 }
 
 // ---------------------------------------------------------------------------
@@ -451,7 +450,6 @@ void VEKNavEventManager::Publish(VEKNotification* notification, const char* name
 }
 
 HRESULT VEKDRUNavGenericServices::GetEventManager(VEKEventSubscriber** manager) {
-  VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!manager) return E_POINTER;
   VEKHostState::CheckOutArrivesNull(*manager, "GetEventManager");
   VEKNavEventManager* instance = VEKNavEventManager::Instance();

@@ -93,9 +93,9 @@ inline constexpr unsigned char kPoisonByte = 0xA5;
 // Host calls made to raise. From this call on, the host counts the calls
 // made into it that can raise (those that allocate, and the operations of
 // components such as Redraw or SetNodePixmap; never AddRef, Release,
-// lookups, removals or getters); calls the host makes while serving one are
-// part of it. The k-th raises: std::bad_alloc where the call allocates, the
-// host's null-handle error otherwise. 0 stops counting.
+// lookups, removals or getters such as GetEventManager, which a destructor
+// may call); calls the host makes while serving one are part of it. The k-th raises: std::bad_alloc where the call
+// allocates, the host's null-handle error otherwise. 0 stops counting.
 VEK_HOST_API void RaiseAtHostCall(long k);
 VEK_HOST_API long HostCallsCounted();  // since the last RaiseAtHostCall
 VEK_HOST_API bool HostCallRaised();    // whether the armed call was reached

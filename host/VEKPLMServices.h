@@ -14,7 +14,8 @@ extern VEK_HOST_API const IID IID_VEKIPLMSpace;
 class VEK_HOST_API VEKIAdpPLMIdentificator : public VEKBaseUnknown {
   VEK_DECLARE_METACLASS(VEKIAdpPLMIdentificator)
 public:
-  // same is set nonzero when both identify the same PLM object.
+  // same is set nonzero when both identify the same PLM object; a negative
+  // result, same left as it was, when other is not an identificator.
   virtual HRESULT IsSame(VEKIAdpPLMIdentificator* other, unsigned char& same) = 0;
   virtual unsigned int Hash() = 0;  // equal for the same PLM object
 };
@@ -55,6 +56,7 @@ public:
 
 private:
   std::string id_;
+  unsigned int hash_ = 0;  // of id_, made with the identificator
 };
 
 // A PLM component of the session. It may have a PLM identity (shared with

@@ -23,11 +23,14 @@ VEKIAdpPLMIdentificator* IdentificatorOf(VEKBaseUnknown* component) {
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 }  // namespace
 
+// Delegating first makes the record whole before anything is taken: when a
+// host call raises in the body, the destructor gives back what was taken.
 LockCacheEntry::LockCacheEntry(VEKBaseUnknown* component_, const VEKUnicodeString& user_,
                                const VEKUnicodeString& status)
-    : component(component_) {
-  if (component) {
-    component->AddRef();
+    : LockCacheEntry() {
+  if (component_) {
+    component_->AddRef();
+    component = component_;
     identificator = IdentificatorOf(component);
   }
   // A failed copy leaves the record without a user; the writer does not keep such a record.

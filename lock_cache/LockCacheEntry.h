@@ -12,11 +12,13 @@ struct LockCacheEntry {
   VEK_MODULE_HEAP
 
   // Holds a reference on component (which may be null) and on the PLM
-  // identificator it yields; copies user only when status is "true".
+  // identificator it yields; copies user only when status is "true". A host
+  // call that raises on the way gives back what was taken.
   LockCacheEntry(VEKBaseUnknown* component, const VEKUnicodeString& user, const VEKUnicodeString& status);
   // Gives back whatever Clear has not yet given back.
   ~LockCacheEntry() { Clear(); }
   LockCacheEntry(const LockCacheEntry&) = delete;
+  LockCacheEntry() = default;  // empty; the others complete one in their body
   LockCacheEntry& operator=(const LockCacheEntry&) = delete;
 
   // Releases the identificator and the component and frees the user text.

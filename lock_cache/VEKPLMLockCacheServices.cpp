@@ -45,8 +45,14 @@ long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeSt
 
   g_bLockCacheActive = 1;
   if (!g_pLockCacheServices) {
-    g_pLockCacheServices = new VEKPLMLockCacheServices;  // null when it cannot be had: retried next read
-    if (g_pLockCacheServices) RegisterCleanupOnce(CacheCleanup);
+    // Null when it cannot be had: retried next read. Held by a handle until
+    // the exit handler that destroys it is registered: a raise on the way
+    // destroys it again.
+    VEKBaseUnknown_var made = VEKBaseUnknown_var::Adopt(new VEKPLMLockCacheServices);
+    if (made) {
+      RegisterCleanupOnce(CacheCleanup);
+      g_pLockCacheServices = static_cast<VEKPLMLockCacheServices*>(made.Detach());
+    }
   }
   if (!object || !g_pLockCacheTable) return E_FAIL;
 
@@ -64,13 +70,16 @@ long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeSt
 }
 
 namespace {
-// The table, made on the first write while the cache is active.
+// The table, made on the first write while the cache is active. It is the
+// cache's once the exit handler that deletes it is registered: a raise on
+// the way deletes it again.
 bool EnsureTable(int (*cleanup)(int)) {
   if (g_pLockCacheTable) return true;
   if (!g_bLockCacheActive) return false;  // nothing is recorded before the first read
-  g_pLockCacheTable = new LockCacheTable;
-  if (!g_pLockCacheTable) return false;
+  VEKModuleMemory::Owner<LockCacheTable> table(new LockCacheTable);
+  if (!table) return false;
   RegisterCleanupOnce(cleanup);
+  g_pLockCacheTable = table.release();
   return true;
 }
 }  // namespace
@@ -92,16 +101,14 @@ long VEKPLMLockCacheServices::setOrResetValues(const VEKListPtrVEKIPLMComponent&
     // component unknown rather than answering the status it was to replace.
     ForgetRecord(table, implementation);
     if (!set) continue;
-    auto* record = new LockCacheEntry(implementation, lockUsers[i], lockStatuses[i]);
+    // Held until the table takes it; freed when it is refused (it would be
+    // lost) or a host call raises.
+    VEKModuleMemory::Owner<LockCacheEntry> record(new LockCacheEntry(implementation, lockUsers[i], lockStatuses[i]));
     if (!record) continue;
     // A lock whose user could not be copied would read "not locked": the
     // component is left unknown instead, so callers ask elsewhere.
-    if (!record->user && lockStatuses[i].Compare("true")) {
-      FreeRecord(record);
-      continue;
-    }
-    // A refused record would be lost: it is freed.
-    if (!table.Insert(record)) FreeRecord(record);
+    if (!record->user && lockStatuses[i].Compare("true")) continue;
+    if (table.Insert(record.get())) record.release();
   }
   return 0;
 }
@@ -171,13 +178,15 @@ int VEKPLMLockCacheServices::IsAKindOf(const char* className) const {
 
 VEKBaseUnknown* VEKPLMLockCacheServices::CreateItself() { return nullptr; }
 
+// What the host hands out is held by handles while the callbacks are added:
+// a raise gives it back (and the host's base class ends the callbacks made).
 VEKPLMLockCacheServices::VEKPLMLockCacheServices() : VEKCommand(nullptr, nullptr) {
   VEKEventSubscriber* manager = nullptr;
   VEKDRUNavGenericServices::GetEventManager(&manager);
   if (manager) {
+    const VEKBaseUnknown_var held = VEKBaseUnknown_var::Adopt(manager);
     ::AddCallback(this, manager, VEKDRUNavLockUnlockNotification::ClassName(),
                   static_cast<VEKSubscriberMethod>(&VEKPLMLockCacheServices::OnLockUnlockCB), nullptr);
-    manager->Release();
   }
   // The host makes no callback on a null layout.
   ::AddCallback(this, VEKFrmLayout::GetCurrentLayout(), VEKFrmWindow::WINDOW_CREATED(),
@@ -188,10 +197,10 @@ VEKPLMLockCacheServices::VEKPLMLockCacheServices() : VEKCommand(nullptr, nullptr
   if (VEKSession* session = VEKSession::GetPtrSession()) {
     void* out = nullptr;
     if (session->QueryInterface(VEKIRefreshEvents::ClassId(), &out) >= 0 && out) {
-      auto* refresh = static_cast<VEKIRefreshEvents*>(out);
+      const VEKTypedVar<VEKIRefreshEvents> refresh =
+          VEKTypedVar<VEKIRefreshEvents>::Adopt(static_cast<VEKIRefreshEvents*>(out));
       ::AddCallback(this, session, refresh->GetRefreshEventName(),
                     static_cast<VEKSubscriberMethod>(&VEKPLMLockCacheServices::OnRefreshCB), nullptr);
-      refresh->Release();
     }
   }
 }
@@ -246,21 +255,32 @@ void VEKPLMLockCacheServices::OnRefreshCB(const char*, void*, VEKNotification* n
   withObjects->getListObjects(objects);
   if (objects.Size() < 1) return;
 
-  VEKListPtrVEKIPLMComponent components;
+  // The listed interfaces are released when the handler ends, also by a raise.
+  struct ReleasedAtEnd {
+    VEKListPtrVEKIPLMComponent list;
+    ~ReleasedAtEnd() {
+      for (int i = 1; i <= list.Size(); ++i)
+        if (list[i]) list[i]->Release();
+    }
+  } components;
   VEKListValVEKUnicodeString users;
   VEKListValVEKUnicodeString statuses;
   for (int i = 1; i <= objects.Size(); ++i) {
     VEKBaseUnknown_var object = objects[i];
     if (!object) continue;
+    // The place is made before the query, so that what it hands out is held
+    // at once; a component that does not answer leaves no place.
+    components.list.Append(nullptr);
     void* out = nullptr;
-    if (object->QueryInterface(IID_VEKIPLMComponent, &out) < 0 || !out) continue;
-    components.Append(static_cast<VEKIPLMComponent*>(out));
+    if (object->QueryInterface(IID_VEKIPLMComponent, &out) < 0 || !out) {
+      components.list.RemovePosition(components.list.Size());
+      continue;
+    }
+    components.list[components.list.Size()] = static_cast<VEKIPLMComponent*>(out);
     users.Append(VEKUnicodeString());
     statuses.Append(VEKUnicodeString());
   }
-  setOrResetValues(components, users, statuses, 0);
-  for (int i = 1; i <= components.Size(); ++i)
-    if (components[i]) components[i]->Release();
+  setOrResetValues(components.list, users, statuses, 0);
 }
 
 void VEKPLMLockCacheServices::onNewWindow(const char*, void*, VEKNotification*, void*, long) {
@@ -278,12 +298,11 @@ void VEKPLMLockCacheServices::onTransactionEnd() {
   // One subscription serves one transaction end.
   if (VEKApplication* application = VEKApplication::MainApplication()) application->RemoveSubscribe(1, this);
   if (!g_pLockCacheTable) return;
-  VEKIPLMSpace* space = nullptr;
-  if (VEKPLMSpaceServices::GetResolutionSpace(space, 0, VEKPLMSpaceServices::Vek3DSpace) < 0) {
-    if (space) space->Release();
-    return;
-  }
-  if (!space) return;
+  VEKIPLMSpace* out = nullptr;
+  const HRESULT hr = VEKPLMSpaceServices::GetResolutionSpace(out, 0, VEKPLMSpaceServices::Vek3DSpace);
+  // Held by a handle: a Resolve that raises gives it back.
+  const VEKTypedVar<VEKIPLMSpace> space = VEKTypedVar<VEKIPLMSpace>::Adopt(out);
+  if (hr < 0 || !space) return;
 
   // The host table's cursor survives removing the element it just returned.
   VEKHashTable& table = g_pLockCacheTable->hashTable;
@@ -299,5 +318,4 @@ void VEKPLMLockCacheServices::onTransactionEnd() {
     table.Remove(record);
     FreeRecord(record);
   }
-  space->Release();
 }

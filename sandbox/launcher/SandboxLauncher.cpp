@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,20 @@
 #include "ModuleLoader.h"
 #include "SandboxOptions.h"
 #include "SandboxSessionEntry.h"
+#include "ValidateEntry.h"
+#include "ValidateOptions.h"
 
 #ifndef VEK_SANDBOX_VERSION
 #define VEK_SANDBOX_VERSION "unknown"
 #endif
 #ifndef VEK_SANDBOX_INSTALL_LIBDIR
 #define VEK_SANDBOX_INSTALL_LIBDIR "lib"
+#endif
+#ifndef VEK_SANDBOX_INSTALL_DOCDIR
+#define VEK_SANDBOX_INSTALL_DOCDIR "share/doc/VEKCompassNavigator"
+#endif
+#ifndef VEK_SANDBOX_SOURCE_README
+#define VEK_SANDBOX_SOURCE_README "README.md"
 #endif
 
 namespace {
@@ -81,9 +90,50 @@ bool HoldIfClosed(int fd, int flags) {
 }
 #endif
 
+// The README that describes the script language: the installed copy beside
+// the program's bin/, or the sources' one for a program in its build tree.
+std::string ReadmePath() {
+  const std::string bin = vek_sandbox::ProgramDirectory();
+  std::string installed = bin.substr(0, bin.find_last_of("/\\")) + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
+  if (std::FILE* f = std::fopen(installed.c_str(), "r")) {
+    std::fclose(f);
+    return installed;
+  }
+  return VEK_SANDBOX_SOURCE_README;
+}
+
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
   return status;
+}
+
+// --validate plays every session in a fresh child, which would resolve each
+// lazily bound call again: the program starts once more, binding all at load.
+void BindAllAtLoad(char** argv) {
+#if !defined(_WIN32)
+  if (!std::getenv("LD_BIND_NOW") && setenv("LD_BIND_NOW", "1", 1) == 0) execv("/proc/self/exe", argv);
+#else
+  (void)argv;
+#endif
+}
+
+// --validate: the session library plays the random sessions.
+int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std::string& modulePath) {
+  auto entry = vek_sandbox::AsFunction<VEKValidateMainFn>(vek_sandbox::FindSymbol(session, VEK_SANDBOX_VALIDATE_ENTRY));
+  if (!entry) return Fail(1, "the session library has no entry " VEK_SANDBOX_VALIDATE_ENTRY);
+  VEKValidateOptions run{};
+  run.sessions = v.sessions;
+  std::random_device random;
+  run.seed = v.seedGiven ? v.seed : (static_cast<unsigned long long>(random()) << 32) ^ random();
+  run.length = v.length;
+  run.outPath = v.outPath.empty() ? nullptr : v.outPath.c_str();
+  run.modulePath = modulePath.c_str();
+#if defined(_WIN32)
+  run.progress = _isatty(kStderr) ? 1 : 0;
+#else
+  run.progress = isatty(kStderr) ? 1 : 0;
+#endif
+  return entry(&run);
 }
 
 }  // namespace
@@ -97,10 +147,20 @@ int main(int argc, char** argv) {
   // A reader that goes away is a write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  SandboxOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+#if defined(SIGXFSZ)
+  // Likewise a write beyond the file size limit.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ValidateOptions validate = ParseValidateOptions(args);
+  SandboxOptions options = validate.requested ? SandboxOptions{} : ParseOptions(args);
+  if (validate.requested) options.error = validate.error, options.modulePath = validate.modulePath;
+  if (validate.requested && validate.error.empty()) BindAllAtLoad(argv);
   if (!options.error.empty()) return Fail(2, options.error + " (see vek-sandbox --help)");
   if (options.help) {
     std::fputs(UsageText(), stdout);
+    std::printf("The script language is described in %s\n(section \"The sandbox's script language\").\n",
+                ReadmePath().c_str());
     return std::fflush(stdout) == 0 ? 0 : Fail(3, "cannot write the help");
   }
   if (options.version) {
@@ -118,6 +178,8 @@ int main(int argc, char** argv) {
   if (!session) return Fail(1, "cannot load the session library: " + why);
   auto entry = AsFunction<VEKSandboxSessionMainFn>(FindSymbol(session, VEK_SANDBOX_SESSION_ENTRY));
   if (!entry) return Fail(1, sessionPath + " has no entry " VEK_SANDBOX_SESSION_ENTRY);
+
+  if (validate.requested) return RunValidate(session, validate, modulePath);
 
   VEKSandboxOptions run{};
   run.scriptPath = options.scriptPath.empty() ? nullptr : options.scriptPath.c_str();

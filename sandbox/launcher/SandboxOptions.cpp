@@ -106,8 +106,14 @@ const char* UsageText() {
          "     a broken pipe, a closed output); an existing page is left as it was\n"
          "  4  the host logged a fault: a call broke the host's contract\n"
          "\n"
-         "The script language: README.md of the VEKCompassNavigator sources, section\n"
-         "\"The sandbox's script language\"; start from vek-sandbox --show-default.\n";
+         "vek-sandbox --validate [--sessions N] [--seed S] [--length L] [--module PATH]\n"
+         "                       [--out FILE]\n"
+         "  plays N random sessions (1000) of L commands (50) against the module and\n"
+         "  a reference model; the first disagreement is shrunk to a script that\n"
+         "  vek-sandbox replays (--out writes it to FILE). Exit status 0: every session\n"
+         "  agreed, 1: a disagreement, 2: a bad command line.\n"
+         "\n"
+         "A first script to start from: vek-sandbox --show-default >my.vek\n";
 }
 
 }  // namespace vek_sandbox

@@ -1,5 +1,6 @@
 #include "SandboxScript.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +116,7 @@ const std::vector<VerbForm>& Verbs() {
        {"users", "statuses", "set"}},
       {"setenv", Verb::SetEnv, {"a variable name"}, true, {}, {}},
       {"activate", Verb::Activate, {"a quadrant name", "a full quadrant identifier"}, false, {}, {}},
-      {"refresh-compass", Verb::RefreshCompass, {"a full quadrant identifier"}, false, {}, {}},
+      {"refresh-compass", Verb::RefreshCompass, {}, true, {}, {}},  // no identifier: the empty one
       {"late-type", Verb::LateType, {"a late type name"}, false, {"rendering"}, {}},
       {"check-type", Verb::CheckType, {"a late type name"}, false, {}, {}},
       {"exit", Verb::Exit, {}, false, {}, {}},
@@ -185,7 +186,7 @@ bool ParseYesNo(std::string_view key, std::string_view text) {
 
 // The words of one line: positional words in order, keys by name.
 struct Words {
-  std::vector<std::string> positional;
+  std::vector<std::string_view> positional;  // views into the line being parsed
   std::map<std::string, std::string, std::less<>> keys;
 };
 
@@ -301,7 +302,7 @@ Command ScriptParser::Impl::ParseLine(std::string_view raw) {
   if (exitLine_) Fail("nothing can run after 'exit' (line " + std::to_string(exitLine_) + ")");
   Words words = Tokenize(trimmed);
   if (words.positional.empty()) Fail("a line must start with a command, not " + Quote(trimmed));
-  std::string verb = words.positional.front();
+  std::string verb(words.positional.front());
   words.positional.erase(words.positional.begin());
   for (const VerbForm& form : Verbs())
     if (form.word == verb) {
@@ -331,7 +332,7 @@ void ScriptParser::Impl::Check(const VerbForm& form, const Words& words, Command
 
 void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
   auto& pos = words.positional;
-  if (!pos.empty()) c.name = pos[0];
+  if (!pos.empty()) c.name = std::string(pos[0]);
   switch (c.verb) {
     case Verb::Layout:
       if (c.name != kNone && c.name != "new") Fail("'layout' needs none or new, not " + Quote(c.name));
@@ -405,10 +406,13 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
           c.name.find_first_of("-.") != std::string::npos)
         Fail(Quote(c.name) + " is not a valid variable name");
       c.hasValue = pos.size() == 2;
-      if (c.hasValue) c.value = pos[1];
+      if (c.hasValue) c.value = std::string(pos[1]);
       break;
     case Verb::Activate:
-      c.value = pos[1];
+      c.value = std::string(pos[1]);
+      break;
+    case Verb::RefreshCompass:
+      if (pos.size() > 1) Fail("'refresh-compass': unexpected " + Quote(pos[1]));
       break;
     case Verb::LateType:
       if (words.keys.count("rendering")) c.rendering = ParseYesNo("rendering", words.keys["rendering"]);
@@ -445,16 +449,22 @@ void ScriptParser::Impl::FillColor(const Words& words, Command& c) {
   }
   c.colors.reserve(words.positional.size() - 1);
   for (std::size_t i = 1; i < words.positional.size(); ++i) {
-    const std::string& word = words.positional[i];
+    std::string_view word = words.positional[i];
     std::size_t colon = word.find(':');
     ColorItem item;
-    item.object = word.substr(0, colon);
+    item.object = std::string(word.substr(0, colon));
     if (item.object != kNull) item.id = Use(item.object, Kind::Component);
-    if (colon != std::string::npos) {
-      std::string values = word.substr(colon + 1);
+    if (colon != std::string_view::npos) {
+      std::string_view values = word.substr(colon + 1);
       if (values.empty()) Fail("missing values after " + Quote(word));
-      for (const std::string& v : Split(values, ',')) item.values.push_back(ParseInt(v));
-      if (item.values.size() > 4) Fail(Quote(word) + " has more than four values (red, green, blue, T)");
+      const auto count = static_cast<std::size_t>(std::count(values.begin(), values.end(), ',')) + 1;
+      if (count > 4) Fail(Quote(word) + " has more than four values (red, green, blue, T)");
+      item.values.reserve(count);
+      for (std::size_t start = 0; start <= values.size();) {
+        std::size_t end = std::min(values.find(',', start), values.size());
+        item.values.push_back(ParseInt(values.substr(start, end - start)));
+        start = end + 1;
+      }
     }
     c.colors.push_back(std::move(item));
   }

@@ -49,7 +49,7 @@ enum class Verb {
   WriteOrReset,    // write-or-reset A,... users=... statuses=... set=0|1
   SetEnv,          // setenv NAME [VALUE]
   Activate,        // activate QUADRANT FULLID
-  RefreshCompass,  // refresh-compass FULLID
+  RefreshCompass,  // refresh-compass [FULLID] (none: the empty identifier)
   LateType,        // late-type T [rendering=yes|no]
   CheckType,       // check-type T
   Exit,            // exit

@@ -18,7 +18,7 @@ constexpr const char* kStyle =
     "a{color:#1a4f8b}.sub{color:#555;margin:0 0 12px;font-weight:normal}"
     "table{border-collapse:collapse;margin-bottom:8px}"
     "th,td{text-align:left;padding:4px 14px 4px 6px;border-bottom:1px solid #e3e3e3;font-size:14px}"
-    "th{font-weight:600;color:#444}td.name{white-space:nowrap}"
+    "th{font-weight:600;color:#444}th,td{white-space:nowrap}td.mark{white-space:normal}"
     ".icon{display:inline-flex;align-items:center;gap:6px;font-family:monospace;font-size:13px;white-space:nowrap}"
     ".swatch{display:inline-block;width:20px;height:20px;border:1px solid #1d1d1f;box-sizing:border-box;"
     "vertical-align:middle}"
@@ -220,42 +220,78 @@ void HtmlReport::CopyLine(int scriptLine, const std::string& text) {
   Spool(transcript_, std::to_string(scriptLine) + "\t" + text + "\n");
 }
 
+namespace {
+// One line of a spool (without its '\n'); false at its end.
+bool ReadRecord(std::FILE* spool, std::string& record) {
+  record.clear();
+  char chunk[4096];
+  while (std::fgets(chunk, sizeof chunk, spool)) {
+    record.append(chunk);
+    if (!record.empty() && record.back() == '\n') {
+      record.pop_back();
+      return true;
+    }
+  }
+  return !record.empty();
+}
+
+std::string TranscriptLine(const char* element, int scriptLine, std::string_view text) {
+  std::string number = scriptLine ? std::to_string(scriptLine) : "";
+  std::string html = std::string("<").append(element);
+  if (scriptLine) html.append(" id=\"L").append(number).append("\"");
+  html.append("><span class=\"ln\">").append(number).append("</span>").append(HtmlReport::Escape(text));
+  return html.append("</").append(element).append(">\n");
+}
+}  // namespace
+
+// The trees spool is copied as it is; the transcript spool holds
+// "SCRIPTLINE<tab>TEXT" records and becomes numbered lines, each command with
+// effects foldable.
 bool HtmlReport::Copy(std::FILE* spool, std::FILE* out, bool transcript) {
   if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) return false;
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  bool open = false;  // a command's <details> is open
+  std::string record, html;
+  bool open = false;     // a command's <details> is open
+  bool pending = false;  // a command waits to see whether effects follow
+  int pendingLine = 0;
+  std::string pendingText;
   bool ok = true;
-  for (ssize_t n; ok && (n = getline(&line, &capacity, spool)) > 0;) {
+  while (ok && ReadRecord(spool, record)) {
     if (!transcript) {
-      ok = std::fwrite(line, 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
+      record += '\n';
+      ok = std::fputs(record.c_str(), out) >= 0;
       continue;
     }
-    std::string_view record(line, static_cast<std::size_t>(n));
-    if (record.back() == '\n') record.remove_suffix(1);
     std::size_t tab = record.find('\t');
-    const int scriptLine = std::atoi(std::string(record.substr(0, tab)).c_str());
-    std::string_view text = record.substr(tab + 1);
+    if (tab == std::string::npos) tab = 0;
+    const int scriptLine = std::atoi(record.substr(0, tab).c_str());
+    std::string_view text = std::string_view(record).substr(tab == 0 ? 0 : tab + 1);
     const bool command = text.substr(0, 2) == "> ";
-    std::string html;
-    if ((scriptLine || command) && open) {
-      html += "</details>\n";
+    const bool effect = !scriptLine && !command;
+    html.clear();
+    if (pending) {
+      if (effect) {
+        html.append("<details open>").append(TranscriptLine("summary", pendingLine, pendingText));
+        open = true;
+      } else {
+        html.append(TranscriptLine("div", pendingLine, pendingText));
+      }
+      pending = false;
+    }
+    if (!effect && open) {
+      html.append("</details>\n");
       open = false;
     }
-    std::string number = scriptLine ? std::to_string(scriptLine) : "";
-    std::string id = scriptLine ? " id=\"L" + number + "\"" : "";
     if (command) {
-      html.append("<details open><summary").append(id).append("><span class=\"ln\">").append(number).append("</span>");
-      html.append(Escape(text)).append("</summary>\n");
-      open = true;
+      pending = true;
+      pendingLine = scriptLine;
+      pendingText.assign(text);
     } else {
-      html.append("<div").append(id).append("><span class=\"ln\">").append(number).append("</span>");
-      html.append(Escape(text)).append("</div>\n");
+      html.append(TranscriptLine("div", scriptLine, text));
     }
     ok = std::fputs(html.c_str(), out) >= 0;
   }
   const bool readFailed = std::ferror(spool) != 0;
-  std::free(line);
+  if (ok && pending) ok = std::fputs(TranscriptLine("div", pendingLine, pendingText).c_str(), out) >= 0;
   if (ok && open) ok = std::fputs("</details>\n", out) >= 0;
   return ok && !readFailed;
 }

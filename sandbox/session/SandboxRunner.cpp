@@ -298,17 +298,16 @@ void SandboxRunner::Color(const Command& c) {
   VEKListPtrVEKBaseUnknown objects;
   VEKRawCollint red, green, blue, t;
   VEKRawCollint* arrays[] = {&red, &green, &blue, &t};
-  std::vector<std::string> names;
-  for (const ColorItem& item : c.colors) {
+  std::string what = "SetTreeRGBTForQuadrant(";
+  what += c.nullList ? "null list" : "[";
+  for (std::size_t i = 0; i < c.colors.size(); ++i) {
+    const ColorItem& item = c.colors[i];
     objects.Append(world_.Component(item.id));
-    names.push_back(item.object);
+    what.append(i ? "," : "").append(item.object);
     for (std::size_t k = 0; k < item.values.size(); ++k) arrays[k]->Append(item.values[k]);
   }
-  std::string what = "SetTreeRGBTForQuadrant(";
-  if (c.nullList) {
-    what += "null list";
-  } else {
-    what += "[" + Join(names) + "]";
+  if (!c.nullList) {
+    what += "]";
     int n = objects.Size();
     if (red.Size() != n || green.Size() != n || blue.Size() != n || t.Size() != n)
       what += ", " + std::to_string(red.Size()) + " red, " + std::to_string(green.Size()) + " green, " +
@@ -451,12 +450,15 @@ void SandboxRunner::Read(const Command& c) {
   if (!Guarded("getCacheValue",
                [&] { hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(c.id), user, status); }))
     return;
+  // After a success each output is shown, written or untouched; after a
+  // failure only an output the call wrote anyway.
   std::string line = "getCacheValue(" + c.name + ") = " + Transcript::Hex(hr);
-  if (status.Str() != kUnset) line += ", lockStatus \"" + status.Str() + "\"";
-  if (user.Str() != kUnset)
-    line += ", lockUser \"" + user.Str() + "\"";
-  else if (hr >= 0)
-    line += ", lockUser untouched";
+  for (const auto& [output, text] : {std::pair{"lockStatus", &status}, std::pair{"lockUser", &user}}) {
+    if (text->Str() != kUnset)
+      line.append(", ").append(output).append(" \"").append(text->Str()).append("\"");
+    else if (hr >= 0)
+      line.append(", ").append(output).append(" untouched");
+  }
   out_.Effect(line);
 }
 

@@ -110,11 +110,18 @@ bool SameFile(const char* a, const char* b) {
 
 // The page goes to a temporary file beside its target, renamed over it only
 // once it is written in full: a failure leaves an existing file as it was.
+// A target that exists and is no regular file (a terminal, a pipe, a device)
+// is written directly: renaming over it would replace it.
 class PageFile {
 public:
   ~PageFile() { Discard(); }
   bool Create(const std::string& target) {
     target_ = target;
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      file_ = std::fopen(target.c_str(), "w");
+      return file_ != nullptr;
+    }
     temp_ = target + ".tmp-XXXXXX";
     int fd = mkstemp(temp_.data());
     if (fd < 0) {
@@ -139,7 +146,7 @@ public:
   bool Commit() {
     std::FILE* f = file_;
     file_ = nullptr;
-    if (std::fclose(f) != 0 || std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (std::fclose(f) != 0 || (!temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0)) {
       int saved = errno;
       Discard();
       errno = saved;

@@ -129,6 +129,7 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
       {"layout old", "'layout' needs none or new, not 'old'"},
       {"setenv 1X", "'1X' is not a valid variable name"},
       {"setenv X 1 2", "'setenv': unexpected '2'"},
+      {"refresh-compass A B", "'refresh-compass': unexpected 'B'"},
       {"late-type a:b", "'a:b' is not a valid late type name"},
       {"open W\x01", "unexpected control character 0x01 at column 7"},
       {"\xEF\xBB\xBFopen W", "unknown command '\xEF\xBB\xBFopen'"},  // a byte-order mark only starts a script

@@ -1,0 +1,122 @@
+#include "ColoringModel.h"
+
+#include <algorithm>
+
+#include "PaletteModel.h"
+
+namespace vek_model {
+
+namespace {
+bool Holds(const std::vector<int>& items, int item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+}  // namespace
+
+ColoringModel::Record* ColoringModel::First(int window) {
+  for (Record& r : records_)
+    if (r.window == window) return &r;
+  return nullptr;
+}
+
+void ColoringModel::Register(int window) {
+  if (!manager_) {
+    manager_ = true;
+    flag_ = false;  // a new manager clears the flag
+  }
+  ++registered_;
+  records_.emplace_back(window);
+}
+
+void ColoringModel::Unregister(int window) {
+  if (manager_) {
+    TakeOff(window);  // without redraws
+    auto it = std::find_if(records_.begin(), records_.end(), [&](const Record& r) { return r.window == window; });
+    if (it != records_.end()) records_.erase(it);
+    if (records_.empty()) palette_ = false;
+  }
+  if (--registered_ <= 0) manager_ = false;
+}
+
+std::vector<int> ColoringModel::TakeOff(int window) {
+  Record* r = First(window);
+  if (!r || !r->active) return {};
+  if (--activations_ <= 0) flag_ = false;
+  std::vector<int> indexed;
+  for (const auto& entry : r->index) indexed.push_back(entry.first);
+  Record plain(r->window);
+  plain.containers = std::move(r->containers);  // a reset leaves the containers
+  *r = std::move(plain);
+  return indexed;
+}
+
+std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
+                                    const std::vector<int>& red, const std::vector<int>& green,
+                                    const std::vector<int>& blue, const std::vector<int>& transparency) {
+  flag_ = false;  // the adapter's transient manager
+  if (!objects || objects->empty()) return {};
+  palette_ = true;
+  Record* r = window == kNull ? nullptr : First(window);
+  if (!r) return {};
+  ++activations_;
+  flag_ = true;
+  if (handedOut) r->containers = *handedOut;
+  r->active = true;
+  r->red = red;
+  r->green = green;
+  r->blue = blue;
+  r->transparency = transparency;
+  r->index.clear();
+  std::vector<int> indexed;
+  for (std::size_t i = 0; i < objects->size(); ++i) {
+    int object = (*objects)[i];
+    if (object == kNull || Holds(indexed, object)) continue;  // a null object is not indexed
+    r->index.emplace_back(object, static_cast<int>(i) + 1);
+    indexed.push_back(object);
+  }
+  return indexed;
+}
+
+std::vector<int> ColoringModel::Reset(int window) {
+  flag_ = false;  // the adapter's transient manager
+  return TakeOff(window);
+}
+
+std::optional<std::string> ColoringModel::ColorIcon(int container, const std::vector<int>& candidates) const {
+  if (!manager_ || !flag_ || container == kNull || candidates.empty()) return std::nullopt;
+  const Record* record = nullptr;
+  for (const Record& r : records_)
+    if (Holds(r.containers, container)) {
+      record = &r;
+      break;
+    }
+  if (!record || !record->active) return std::nullopt;
+  if (record->red.empty() || record->green.empty() || record->blue.empty()) return std::nullopt;
+  for (int candidate : candidates) {
+    if (candidate == kNull) continue;
+    for (const auto& entry : record->index) {
+      if (entry.first != candidate) continue;
+      const int position = entry.second;
+      auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
+      if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue)) return std::nullopt;
+      auto at = static_cast<std::size_t>(position - 1);
+      return NearestIconName(record->red[at], record->green[at], record->blue[at]);
+    }
+  }
+  return std::nullopt;
+}
+
+int ColoringModel::ObjectReferences(int object) const {
+  int n = 0;
+  for (const Record& r : records_)
+    for (const auto& entry : r.index) n += entry.first == object ? 1 : 0;
+  return n;
+}
+
+int ColoringModel::ContainerReferences(int container) const {
+  int n = 0;
+  for (const Record& r : records_)
+    n += static_cast<int>(std::count(r.containers.begin(), r.containers.end(), container));
+  return n;
+}
+
+}  // namespace vek_model

@@ -1,0 +1,67 @@
+// What the compass colouring must do, stated over small integer identities
+// chosen by the caller (windows, objects, containers; kNull for a null
+// pointer): the window registry with its records, the registration count and
+// the manager's life, the activation count and g_bIsOneQuadrantActivated,
+// the palette's life, the redraw requests and the colour icon a node shows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ModelTypes.h"
+
+namespace vek_model {
+
+class ColoringModel {
+public:
+  struct Record {
+    explicit Record(int w) : window(w) {}
+    int window;
+    bool active = false;
+    std::vector<int> containers;  // as the window last handed them out
+    std::vector<int> red, green, blue, transparency;
+    std::vector<std::pair<int, int>> index;  // (object, 1-based position): the first of each object
+  };
+
+  void Register(int window);
+  void Unregister(int window);
+  // SetTreeRGBTForQuadrant on the window's adapter. objects null: a null
+  // list. handedOut null: the window refuses VEKIGraphContainerAccess, else
+  // the containers it hands out now. Gives the objects asked to redraw
+  // (before filtering those that cannot redraw), in index order.
+  std::vector<int> Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
+                       const std::vector<int>& red, const std::vector<int>& green, const std::vector<int>& blue,
+                       const std::vector<int>& transparency);
+  // ResetTreeRGBTForQuadrant on the window's adapter; gives the objects asked to redraw.
+  std::vector<int> Reset(int window);
+  // The colour icon a NodeIconDisplay2 sets on a node of the container with
+  // these candidates; none: the node shows its default icon.
+  std::optional<std::string> ColorIcon(int container, const std::vector<int>& candidates) const;
+
+  bool Flag() const { return flag_; }
+  bool Manager() const { return manager_; }
+  int Registered() const { return registered_; }
+  int Activations() const { return activations_; }
+  bool PaletteBuilt() const { return palette_; }
+  const std::vector<Record>& Records() const { return records_; }
+  // References the module holds: on a coloured object (one per index entry)
+  // and on a container (one per record that keeps it).
+  int ObjectReferences(int object) const;
+  int ContainerReferences(int container) const;
+
+private:
+  Record* First(int window);
+  // Takes the colouring off the window's first record; gives what it indexed.
+  std::vector<int> TakeOff(int window);
+
+  std::vector<Record> records_;
+  bool manager_ = false;
+  int registered_ = 0;
+  int activations_ = 0;
+  bool flag_ = false;
+  bool palette_ = false;
+};
+
+}  // namespace vek_model

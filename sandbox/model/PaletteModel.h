@@ -1,0 +1,24 @@
+// The nearest-reference-colour rule stated on its own, to check the module
+// against: the 54 reference colours in their order, exact distances (no
+// overflow for any int channel), the lowest position among equals, and the
+// icon name of a reference colour.
+#pragma once
+
+#include <string>
+
+namespace vek_model {
+
+struct Rgb {
+  int r, g, b;
+};
+
+inline constexpr int kReferenceColorCount = 54;
+extern const Rgb kReferenceColors[kReferenceColorCount];
+
+// 0-based position of the reference colour nearest to (r, g, b).
+int NearestReference(int r, int g, int b);
+// "I_Color_RRR_GGG_BBB_000" of a reference colour.
+std::string ReferenceIconName(int position);
+std::string NearestIconName(int r, int g, int b);
+
+}  // namespace vek_model

@@ -1,0 +1,31 @@
+// Plays a parsed session against the host stand-in and the loaded module,
+// and after every command compares what the module did with what the
+// reference models say it must do: the pixmap calls on every node drawn,
+// the redraw requests, g_bIsOneQuadrantActivated, the cache's answers and
+// switch, the compass calls and results, the references held on every
+// component and container, and the components left alive at the end.
+// The module's global state must be fresh: run one session per process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "SandboxScript.h"
+
+namespace vek_validate {
+
+struct Disagreement {
+  int command = -1;  // index of the command where module and model part; -1: at the end
+  std::string what;  // the observable
+  std::string module, model;
+};
+
+struct SessionOutcome {
+  bool agreed = true;
+  Disagreement disagreement;
+};
+
+// progress, when given, is set to the index of the command being played.
+SessionOutcome PlaySession(const std::vector<vek_sandbox::Command>& commands, volatile int* progress = nullptr);
+
+}  // namespace vek_validate

@@ -1,0 +1,152 @@
+// `vek-sandbox --validate`: random sessions played against the loaded module
+// and the reference models; the first disagreement is shrunk and printed as
+// a script that `vek-sandbox SCRIPT` replays.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SandboxScript.h"
+#include "SandboxSessionEntry.h"
+#include "SessionGenerator.h"
+#include "SessionIsolation.h"
+#include "Shrinker.h"
+#include "ValidateEntry.h"
+
+namespace vek_validate {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::optional<Disagreement> Test(const std::vector<std::string>& lines) {
+  vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(lines), "session");
+  if (parsed.error) return std::nullopt;
+  SessionOutcome outcome = PlayIsolated(parsed.commands);
+  if (outcome.agreed) return std::nullopt;
+  return outcome.disagreement;
+}
+
+// A disagreement on the references held shows in no transcript. Reading
+// every component at the end often turns it into one that does (a record
+// kept or made that should not be): that longer session is shrunk instead.
+void MakeVisible(std::vector<std::string>& lines, Disagreement& d) {
+  if (d.what != "references") return;
+  std::vector<std::string> probed = lines;
+  bool exits = !probed.empty() && probed.back() == "exit";
+  if (exits) probed.pop_back();
+  for (const std::string& line : lines)
+    if (line.rfind("component ", 0) == 0) {
+      std::size_t end = line.find(' ', 10);
+      probed.push_back("read " + line.substr(10, end == std::string::npos ? std::string::npos : end - 10));
+    }
+  if (exits) probed.emplace_back("exit");
+  std::optional<Disagreement> visible = Test(probed);
+  if (!visible || visible->what == "references") return;
+  lines = std::move(probed);
+  d = *visible;
+}
+
+// The shrunk session as a script: where module and model part is said in
+// comments just before that command, so the script explains itself.
+std::string Report(const Shrunk& shrunk, const VEKValidateOptions& o, unsigned long long session, int original) {
+  const Disagreement& d = shrunk.disagreement;
+  std::string out = "# vek-sandbox --validate --seed " + std::to_string(o.seed) + " --length " +
+                    std::to_string(o.length) + ": session " + std::to_string(session + 1) + " disagrees (" + d.what +
+                    ").\n# Shrunk from " + std::to_string(original) + " to " + std::to_string(shrunk.lines.size()) +
+                    " lines in " + std::to_string(shrunk.tries) + " tries.\n";
+  // The parser numbers commands as they stand, comments excluded.
+  vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(shrunk.lines), "session");
+  int partingLine = d.command >= 0 && static_cast<std::size_t>(d.command) < parsed.commands.size()
+                        ? parsed.commands[static_cast<std::size_t>(d.command)].line
+                        : -1;
+  auto explain = [&](const char* where) {
+    return std::string("# ") + where + " the module and the model part (" + d.what + "):\n#   module: " + d.module +
+           "\n#   model:  " + d.model + "\n";
+  };
+  for (std::size_t i = 0; i < shrunk.lines.size(); ++i) {
+    if (static_cast<int>(i) + 1 == partingLine) out += explain("At the next command");
+    out += shrunk.lines[i] + "\n";
+  }
+  if (partingLine < 0) out += explain("At the end of the session");
+  return out;
+}
+
+}  // namespace
+
+}  // namespace vek_validate
+
+extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateOptions* options) {
+  using namespace vek_validate;
+  const VEKValidateOptions& o = *options;
+  if (!IsolationAvailable()) {
+    std::fputs("vek-sandbox: --validate needs a process per session, which this platform's build lacks\n", stderr);
+    return 2;
+  }
+  std::printf("seed %llu\n", o.seed);
+  std::printf("validating %s: %llu sessions of %d commands\n", o.modulePath, o.sessions, o.length);
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  auto last = start;
+  unsigned long long played = 0, commands = 0;
+  for (unsigned long long s = 0; s < o.sessions; ++s) {
+    std::vector<std::string> lines = GenerateSession(SessionSeed(o.seed, s), o.length);
+    vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(lines), "session");
+    if (parsed.error) {
+      std::fprintf(stderr, "vek-sandbox: generated session %llu does not parse: %s\n", s + 1,
+                   parsed.error->ToString().c_str());
+      return 2;
+    }
+    SessionOutcome outcome = PlayIsolated(parsed.commands);
+    ++played;
+    commands += parsed.commands.size();
+    if (!outcome.agreed) {
+      if (o.progress) std::fputs("\r\033[K", stderr);
+      std::printf("session %llu disagrees at command %d (%s); shrinking\n", s + 1, outcome.disagreement.command + 1,
+                  outcome.disagreement.what.c_str());
+      std::fflush(stdout);
+      MakeVisible(lines, outcome.disagreement);
+      Shrunk shrunk = Shrink(lines, outcome.disagreement, Test);
+      if (shrunk.disagreement.what == "references") {  // a short session shows more readily
+        int tries = shrunk.tries;
+        MakeVisible(shrunk.lines, shrunk.disagreement);
+        shrunk = Shrink(shrunk.lines, shrunk.disagreement, Test);
+        shrunk.tries += tries;
+      }
+      std::string report = Report(shrunk, o, s, static_cast<int>(lines.size()));
+      std::fputs(report.c_str(), stdout);
+      std::string replay = std::string("vek-sandbox --module ") + o.modulePath + " ";
+      if (o.outPath) {
+        std::FILE* out = std::fopen(o.outPath, "w");
+        if (!out || std::fputs(report.c_str(), out) < 0 || std::fclose(out) != 0) {
+          std::fprintf(stderr, "vek-sandbox: cannot write %s\n", o.outPath);
+          return 2;
+        }
+        std::printf("written to %s; replay: %s%s\n", o.outPath, replay.c_str(), o.outPath);
+      } else {
+        std::printf("replay: save the script above and run %sFILE\n", replay.c_str());
+      }
+      std::printf("summary: %llu session(s) played, %llu commands, 1 disagreement (%s); shrunk to %zu lines\n", played,
+                  commands, shrunk.disagreement.what.c_str(), shrunk.lines.size());
+      return 1;
+    }
+    if (o.progress && Clock::now() - last > std::chrono::milliseconds(200)) {
+      last = Clock::now();
+      double seconds = std::chrono::duration<double>(last - start).count();
+      std::fprintf(stderr, "\r\033[K%llu of %llu sessions, %.0f sessions/s", played, o.sessions,
+                   seconds > 0 ? static_cast<double>(played) / seconds : 0.0);
+    }
+  }
+  if (o.progress) std::fputs("\r\033[K", stderr);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("summary: %llu sessions agree, %llu commands, %.1f s, %.0f sessions/s\n", played, commands, seconds,
+              seconds > 0 ? static_cast<double>(played) / seconds : 0.0);
+  return 0;
+}
