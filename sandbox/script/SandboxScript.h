@@ -68,7 +68,7 @@ using NameId = std::int32_t;
 inline constexpr NameId kNoName = -1;  // none, or null in a list of components
 
 // Every name of a script with its kind and the line that declared it: a
-// chunked text arena and an open-addressing index, about 30 bytes a name
+// chunked text arena and an open-addressing index, about 40 bytes a name
 // beyond its characters, with no per-name allocation.
 class NameTable {
 public:
@@ -87,11 +87,12 @@ private:
     NameKind kind;
   };
   void Grow();
+  static void Place(NameId id, std::size_t hash, std::vector<std::uint64_t>& slots);
 
   std::deque<Entry> entries_;
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t chunkUsed_ = 0, chunkSize_ = 0;
-  std::vector<NameId> slots_;  // kNoName: empty
+  std::vector<std::uint64_t> slots_;  // id and hash tag; all ones: empty
 };
 
 // One object of a colouring with the values it adds to the red, green, blue
