@@ -149,8 +149,14 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
 // replayed against the finished table, the lines give the same commands with
 // the same ids, and a line that changed in between is refused, not guessed.
 TEST(SandboxScript, ReplayingAgainstTheCheckedNamesGivesTheSameCommands) {
-  const std::vector<std::string> lines = {"component a", "open W", "container c in=W", "node n in=c object=a icon=I",
-                                          "node m in=c icon=I parent=n", "open W", "color W a:1,2,3,4 null", "exit"};
+  const std::vector<std::string> lines = {"component a",
+                                          "open W",
+                                          "container c in=W",
+                                          "node n in=c object=a icon=I",
+                                          "node m in=c icon=I parent=n",
+                                          "open W",
+                                          "color W a:1,2,3,4 null",
+                                          "exit"};
   NameTable names;
   ScriptParser checker("t.vek", names);
   std::vector<Command> checked(lines.size());
