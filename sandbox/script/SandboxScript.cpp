@@ -472,7 +472,6 @@ void ScriptParser::Impl::FillColor(const Words& words, Command& c) {
       if (values.empty()) Fail("missing values after " + Quote(word));
       const auto count = static_cast<std::size_t>(std::count(values.begin(), values.end(), ',')) + 1;
       if (count > 4) Fail(Quote(word) + " has more than four values (red, green, blue, T)");
-      item.values.reserve(count);
       for (std::size_t start = 0; start <= values.size();) {
         std::size_t end = std::min(values.find(',', start), values.size());
         item.values.push_back(ParseInt(values.substr(start, end - start)));

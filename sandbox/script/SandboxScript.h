@@ -95,12 +95,29 @@ private:
   std::vector<std::uint64_t> slots_;  // id and hash tag; all ones: empty
 };
 
+// Up to four channel values, kept in place (a colouring may list a great
+// many objects).
+class ChannelValues {
+public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  int operator[](std::size_t i) const { return values_[i]; }
+  void push_back(int value) { values_[count_++] = value; }  // at most four
+  const int* begin() const { return values_; }
+  const int* end() const { return values_ + count_; }
+  std::vector<int> ToVector() const { return {begin(), end()}; }
+
+private:
+  int values_[4] = {};
+  std::uint8_t count_ = 0;
+};
+
 // One object of a colouring with the values it adds to the red, green, blue
 // and T arrays, in that order: fewer than four make the arrays unequal.
 struct ColorItem {
   std::string object;   // kNull for a null pointer
   NameId id = kNoName;  // kNoName for null
-  std::vector<int> values;
+  ChannelValues values;
 };
 
 enum class DisplayVia { Default, List, Single };

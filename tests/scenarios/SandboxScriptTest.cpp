@@ -41,9 +41,9 @@ TEST(SandboxScript, ColorObjectsAddOnlyTheValuesTheyGive) {
   auto cs = Parse("color W a:1,-2,300,4 null:5 b\ncolor W list=null\ncolor W\n");
   const Command& c = cs[5];
   ASSERT_EQ(c.colors.size(), 3u);
-  EXPECT_EQ(c.colors[0].values, (std::vector<int>{1, -2, 300, 4}));
+  EXPECT_EQ(c.colors[0].values.ToVector(), (std::vector<int>{1, -2, 300, 4}));
   EXPECT_EQ(c.colors[1].object, "null");
-  EXPECT_EQ(c.colors[1].values, std::vector<int>{5});
+  EXPECT_EQ(c.colors[1].values.ToVector(), std::vector<int>{5});
   EXPECT_TRUE(c.colors[2].values.empty());
   EXPECT_TRUE(cs[6].nullList);
   EXPECT_FALSE(cs[7].nullList);
