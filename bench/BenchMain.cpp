@@ -30,19 +30,22 @@ void RegisterTimed(const std::string& label, const BenchRegistry::Body& body, do
   if (minTime > 0) b->MinTime(minTime);
 }
 
-// The first run builds the scene and is not dumped; collection is on only
-// inside the body (the library's own work between runs is left out).
+// The first run builds the scene and does whatever a body does once (it runs
+// as long as the first counted one). Every run ends with a dump, the first
+// one's tagged "warm" and left out: a dump, unlike zeroing, leaves nothing of
+// a run behind in the next one's counts. Collection is on only inside the
+// body (the library's own work between runs is left out).
 void RegisterCounted(const std::string& label, const BenchRegistry::Body& body, BenchRegistry::Shape shape) {
   const int k = shape == BenchRegistry::Shape::PerBatch ? 1 : CountIterations();
   for (int run = 0; run < 3; ++run) {
-    const int iterations = run == 0 ? 1 : run * k;
-    const std::string tag = run == 0 ? std::string() : label + " " + std::to_string(iterations);
+    const int iterations = run == 0 ? k : run * k;
+    const std::string tag = label + " " + (run == 0 ? std::string("warm") : std::to_string(iterations));
     auto* b = benchmark::RegisterBenchmark(label.c_str(), [body, tag](benchmark::State& st) {
       CALLGRIND_ZERO_STATS;
       CALLGRIND_TOGGLE_COLLECT;
       body(st);
       CALLGRIND_TOGGLE_COLLECT;
-      if (!tag.empty()) CALLGRIND_DUMP_STATS_AT(tag.c_str());
+      CALLGRIND_DUMP_STATS_AT(tag.c_str());
     });
     b->Unit(benchmark::kNanosecond);
     b->Iterations(iterations);

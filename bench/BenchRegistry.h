@@ -4,11 +4,11 @@
 //
 // Timing mode (the default) measures time per operation. Counting mode
 // (VEK_BENCH_COUNT=K in the environment, run under callgrind by
-// bench/count.py) registers each body three times instead, with 1, K and 2K
+// bench/count.py) registers each body three times instead, with K, K and 2K
 // iterations (a batch case: 1, 1 and 2), collects instructions only while a
-// body runs with its timing on, and dumps the counts after the K and the 2K
-// run under the tag "<name> <iterations>". The difference of the two dumps is
-// what K iterations cost, free of every constant set-up cost.
+// body runs with its timing on, and dumps the counts after each run under the
+// tag "<name> warm", "<name> K" and "<name> 2K". The difference of the last
+// two dumps is what K iterations cost, free of every constant set-up cost.
 #pragma once
 
 #include <benchmark/benchmark.h>

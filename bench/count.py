@@ -70,7 +70,7 @@ def parse_dump(path, program, files):
                "fn": "fn", "cfn": "fn"}
     totals = dict.fromkeys(PARTS, 0)
     functions = {}
-    obj, source, function, tag, summary = "", "", "", None, None
+    obj, source, function, tag, summary, listed = "", "", "", None, None, None
     skip_next = False
     with open(path) as f:
         for line in f:
@@ -105,10 +105,14 @@ def parse_dump(path, program, files):
                 skip_next = True
             elif line.startswith("desc: Trigger: Client Request: "):
                 tag = line[len("desc: Trigger: Client Request: "):]
-            elif line.startswith("totals:"):
+            elif line.startswith("summary:"):
                 summary = int(line.split()[1])
-    if summary is not None and summary != sum(totals.values()):
-        sys.exit(f"{path}: parsed {sum(totals.values())} instructions, the dump says {summary}")
+            elif line.startswith("totals:"):
+                listed = int(line.split()[1])
+    # The costs listed must add up to the dump's own total, and that to the
+    # events of the run: anything else would be counted wrongly.
+    if summary is None or listed != summary or sum(totals.values()) != summary:
+        sys.exit(f"{path}: parsed {sum(totals.values())} instructions, listed {listed}, the run's total {summary}")
     return tag, totals, functions
 
 
@@ -142,7 +146,8 @@ def count_case(program, files, name, iterations, workdir):
         if re.fullmatch(r"cg\.out\.\d+", file):
             tag, totals, functions = parse_dump(os.path.join(out, file), program, files)
             label, _, its = tag.rpartition(" ")
-            dumps.setdefault(label, {})[int(its)] = (totals, functions)
+            if its != "warm":
+                dumps.setdefault(label, {})[int(its)] = (totals, functions)
     result, by_function = {}, {}
     for label, runs in dumps.items():
         (k, (small, small_fn)), (k2, (large, large_fn)) = sorted(runs.items())

@@ -160,8 +160,10 @@ int ScanAllPositions(int r, int g, int b) {
   return chosen;
 }
 
-// The same rule over the candidates of the colour's cell. In range no squared
-// distance exceeds 3 * 255^2, so int arithmetic is exact.
+// The same rule over the candidates of the colour's cell. It runs only while
+// the palette holds the reference colours unchanged, so their values are read
+// from the table the entries were made from. In range no squared distance
+// exceeds 3 * 255^2, so int arithmetic is exact.
 int ScanCandidates(int r, int g, int b) {
   const int cell = CellOf(r, g, b);
   const std::uint8_t* at = kCandidates.position + kCandidates.first[cell];
@@ -169,10 +171,10 @@ int ScanCandidates(int r, int g, int b) {
   int chosen = -1;
   int best = 0;
   for (; at != end; ++at) {
-    const auto* entry = static_cast<const ColorIconEntry*>(ColorPalette[*at]);
-    const int dr = r - entry->r;
-    const int dg = g - entry->g;
-    const int db = b - entry->b;
+    const ReferenceColor& c = kReferenceColors[*at - 1];
+    const int dr = r - c.r;
+    const int dg = g - c.g;
+    const int db = b - c.b;
     const int d = dr * dr + dg * dg + db * db;
     if (d == 0) return *at;
     if (chosen == -1 || d < best) {

@@ -75,19 +75,24 @@ int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
   return -1;
 }
 
+namespace {
+
 // A handle that designates no navigation container matches nothing, and a
 // listed component that is not one is passed over: two null handles would
 // otherwise compare equal and put the node in the wrong window. Identities
 // are compared first, so only a listed component that is the node's own
-// container is asked whether it is one (this runs for every node drawn).
-int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
+// container is asked whether it is one (this runs for every node drawn, so
+// it is inline in the display path).
+inline int RecordHolding(const VEKINavigContainer_var& container) {
   VEKBaseUnknown* wanted = container.GetPointer();
   if (!wanted) return -1;
   const VEKBaseUnknown* identity = wanted->GetImpl(0);
-  for (int i = 1; i <= g_WindowRegistry.Size(); ++i) {
-    WindowColoringRecord* record = RecordAt(i);
+  const int records = g_WindowRegistry.Size();
+  for (int i = 1; i <= records; ++i) {
+    const WindowColoringRecord* record = RecordAt(i);
     if (!record) continue;
-    for (int j = 1; j <= record->containers.Size(); ++j) {
+    const int containers = record->containers.Size();
+    for (int j = 1; j <= containers; ++j) {
       VEKBaseUnknown* listed = record->containers[j].GetPointer();
       if (!listed || listed->GetImpl(0) != identity) continue;
       VEKINavigContainer_var held(listed);
@@ -95,6 +100,12 @@ int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var&
     }
   }
   return -1;
+}
+
+}  // namespace
+
+int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
+  return RecordHolding(container);
 }
 
 void VEKCompassInTreeManager::RemoveWindowRecord(VEKFrmWindow* window) {
@@ -202,7 +213,7 @@ const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode
   if (!node || objects.Size() == 0) return nullptr;
   VEKBaseUnknown_var container = VEKBaseUnknown_var::Adopt(node->GetNodeContainer());
   if (!container) return nullptr;
-  int position = FindRecordByContainer(VEKINavigContainer_var(container));
+  const int position = RecordHolding(VEKINavigContainer_var(container));
   if (position == -1) return nullptr;
   WindowColoringRecord* record = RecordAt(position);
   if (!record || !record->isActive) return nullptr;

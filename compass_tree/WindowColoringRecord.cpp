@@ -44,13 +44,6 @@ HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicode
   return S_OK;
 }
 
-const VEKUnicodeString* WindowColoringRecord::CachedIconName(int r, int g, int b) const {
-  if (iconNameCache.Size() < 1) return nullptr;
-  const int position = iconNameIndex.Find(iconNameCache, r, g, b);
-  if (position == -1) return nullptr;
-  return &static_cast<const ColorIconEntry*>(iconNameCache[position])->iconName;
-}
-
 // KeyLocate finds an entry by the truncated key alone, which two objects can
 // share on a 64-bit target; when the entry found is another object's, the
 // table is searched again with the full identity.

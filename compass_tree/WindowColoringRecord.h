@@ -5,15 +5,14 @@
 // Coloured: isActive true, objectIndex non-null.
 #pragma once
 
+#include "ColorIconEntry.h"
+#include "ColoredObjectEntry.h"
 #include "IconNameCacheIndex.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCollections.h"
 #include "VEKModuleMemory.h"
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
-
-struct ColoredObjectEntry;
-struct ColorIconEntry;
 
 // Destroys an object index: each entry, then the table. Null does nothing.
 void DestroyObjectIndex(VEKHashTable* index) noexcept;
@@ -51,8 +50,13 @@ struct WindowColoringRecord {
   // (iconName untouched).
   HRESULT FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const;
   // The cached name itself, or null: no copy is made. Valid until the cache
-  // is emptied.
-  const VEKUnicodeString* CachedIconName(int r, int g, int b) const;
+  // is emptied. (Inline: a display runs it for every node.)
+  const VEKUnicodeString* CachedIconName(int r, int g, int b) const {
+    if (iconNameCache.Size() < 1) return nullptr;
+    const int position = iconNameIndex.Find(iconNameCache, r, g, b);
+    if (position == -1) return nullptr;
+    return &static_cast<const ColorIconEntry*>(iconNameCache[position])->iconName;
+  }
   // The index entry of the object whose implementation is candidate's, or
   // null. Exact even when two objects share a truncated key.
   ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const;

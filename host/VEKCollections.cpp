@@ -27,12 +27,19 @@ VEKHashTable::VEKHashTable(PFHash hash, PFCompare compare, int initialSize) : ha
 
 VEKHashTable::~VEKHashTable() = default;
 
-// Fibonacci hashing spreads keys that differ only in some bits, such as
-// aligned addresses, over 32 bits; the product with the slot count maps them
-// onto the slots, of which there need not be a power of two.
+// The hash is mixed over all 32 bits (the finaliser of MurmurHash3), then
+// the product with the slot count maps it onto the slots, of which there need
+// not be a power of two. A multiplicative hash alone maps keys of a fixed
+// stride, such as the addresses of objects allocated one after another, onto
+// a few clusters for some strides.
 std::size_t VEKHashTable::Home(unsigned int hash) const {
-  const std::uint64_t spread = (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> 32;
-  return static_cast<std::size_t>((spread * slots_.size()) >> 32);
+  std::uint32_t h = hash;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(h) * slots_.size()) >> 32);
 }
 
 // Room for entries inserts, at most 3/5 of the slots in use (removed ones

@@ -1,10 +1,11 @@
 #include "VEKNavigationTree.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <cstring>
+#include <deque>
 #include <string>
-#include <string_view>
-#include <unordered_set>
+#include <vector>
 
 const IID IID_VEKIGraphNode = {0x7A2E44C0, 0x1F3D, 0x4B8E, {0xA1, 0x07, 0x30, 0x00, 0x00, 0x00, 0x00, 0x01}};
 const IID IID_VEKINavigContainer = {0x7A2E44C0, 0x1F3D, 0x4B8E, {0xA1, 0x07, 0x30, 0x00, 0x00, 0x00, 0x00, 0x02}};
@@ -31,24 +32,84 @@ const unsigned char kColorIcons[54][3] = {
     {180, 24, 120},  {136, 136, 136}, {0, 114, 178},   {0, 158, 115},   {86, 180, 233},  {204, 121, 167},
     {204, 204, 204}, {213, 94, 0},    {230, 159, 0},   {240, 228, 66},  {60, 60, 248},   {198, 29, 29}};
 
-// Looked up by the caller's text itself: no string is made for a lookup,
-// which runs for every node the host draws.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-using NameSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+// The image catalogue: the names, each with a hash made when it is entered,
+// in an open-addressing table. A lookup hashes the asked text from its length
+// and three 8-byte words (its start, middle and end), so that it reads only
+// what is needed to tell names apart, compares hash and length in the table
+// and the text itself only on a match. Nothing is made for a lookup, which
+// runs for every node the host draws.
+class ImageCatalogue {
+public:
+  // The catalogue's own copy of text, or null.
+  const char* Find(const char* text, std::size_t length) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t hash = Hash(text, length);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.name) return nullptr;
+      if (s.hash == hash && s.name->size() == length && std::memcmp(s.name->data(), text, length) == 0)
+        return s.name->c_str();
+    }
+  }
+  void Enter(const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (Find(text, length)) return;
+    names_.emplace_back(text, length);
+    if (2 * names_.size() > slots_.size()) Grow();
+    Place(Hash(text, length), &names_.back());
+  }
 
-NameSet& Catalogue() {
-  static NameSet* names = [] {
-    auto* set = new NameSet;
+private:
+  struct Slot {
+    std::uint64_t hash;
+    const std::string* name;  // in names_; null: free
+  };
+  static std::uint64_t Word(const char* at) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  }
+  static std::uint64_t Hash(const char* text, std::size_t length) {
+    std::uint64_t h = length * 0x9E3779B97F4A7C15ull;
+    if (length >= 8) {
+      h ^= Word(text) * 0xC2B2AE3D27D4EB4Full;
+      h = (h ^ (h >> 29)) + Word(text + (length - 8) / 2);
+      h = (h ^ (h >> 31)) * 0x165667B19E3779F9ull + Word(text + length - 8);
+    } else {
+      for (std::size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3ull;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 32);
+  }
+  void Place(std::uint64_t hash, const std::string* name) {
+    std::size_t i = hash & mask_;
+    while (slots_[i].name) i = (i + 1) & mask_;
+    slots_[i] = Slot{hash, name};
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 128 : old.size() * 2, Slot{0, nullptr});
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old)
+      if (s.name) Place(s.hash, s.name);
+  }
+  std::deque<std::string> names_;  // stable: a found name stays where it is
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+ImageCatalogue& Catalogue() {
+  static ImageCatalogue* names = [] {
+    auto* catalogue = new ImageCatalogue;
     char name[32];
     for (const auto& c : kColorIcons) {
       std::snprintf(name, sizeof name, "I_Color_%03d_%03d_%03d_000", c[0], c[1], c[2]);
-      set->insert(name);
+      catalogue->Enter(name);
     }
-    set->insert("I_PlaceHolder");
-    return set;
+    catalogue->Enter("I_PlaceHolder");
+    return catalogue;
   }();
   return *names;
 }
@@ -90,14 +151,14 @@ HRESULT VEKGraphNode::ResetNodePixmaps() {
 }
 
 const char* VEKGraphNode::isPixmapNameValid(const char* iconName) {
-  auto& names = Catalogue();
-  auto it = names.find(std::string_view(iconName ? iconName : ""));
-  if (it == names.end()) it = names.find(std::string_view(PlaceholderPixmapName()));
-  return it->c_str();
+  const ImageCatalogue& names = Catalogue();
+  const char* text = iconName ? iconName : "";
+  if (const char* found = names.Find(text, std::strlen(text))) return found;
+  return names.Find(PlaceholderPixmapName(), std::strlen(PlaceholderPixmapName()));
 }
 
 void VEKGraphNode::RegisterPixmapName(const char* iconName) {
-  if (iconName && *iconName) Catalogue().insert(iconName);
+  if (iconName && *iconName) Catalogue().Enter(iconName);
 }
 
 const char* VEKGraphNode::PlaceholderPixmapName() { return "I_PlaceHolder"; }

@@ -86,6 +86,10 @@ void EnterInterface(const IID* iid, VEKMetaClass* meta) {
   TheDictionary().interfaces.emplace_back(*iid, meta);
 }
 
+// False when no late type offers an extension for iid (most queries that
+// fail); true when one may.
+bool MayBeExtended(const IID& iid) { return (TheDictionary().extendedFilter & FilterBit(iid)) != 0; }
+
 // An extension for impl's own late type comes first; else the first added
 // for a class impl is a kind of.
 const ExtensionEntry* FindExtension(const VEKBaseUnknown* impl, const IID& iid) {
@@ -141,12 +145,34 @@ VEKHostState::QueryArrival::QueryArrival(void* const* out, const char* call) {
 }
 VEKHostState::QueryArrival::~QueryArrival() { --queryDepth; }
 
+// Most queries ask a component for an interface its own class implements,
+// outside any other query and while no test counts host calls: answered from
+// the class's table of identifiers without the bookkeeping of the full path.
+// Everything else (a null or non-null out pointer, counted calls, extensions,
+// queries within queries) takes the full path with all its checks.
 HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
+  if (!g_vekCountHostCalls && queryDepth == 0 && out && !*out) {
+    // The metaclass is asked for once a query, on either path.
+    VEKMetaClass* meta = GetMetaObject();
+    if (meta && meta->Describes(iid)) {
+      AddRef();
+      *out = this;
+      return S_OK;
+    }
+    // Nor an interface that no extension offers, of an object that extends
+    // nothing: the answer is no, and the out pointer stays as it was.
+    if (meta && !(iid == IID_VEKBaseUnknown) && !MayBeExtended(iid) && GetImpl(0) == this) return E_NOINTERFACE;
+    return FullQueryInterface(iid, out, meta, true);
+  }
+  return FullQueryInterface(iid, out, nullptr, false);
+}
+
+HRESULT VEKBaseUnknown::FullQueryInterface(const IID& iid, void** out, VEKMetaClass* given, bool asked) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   VEKHostState::QueryArrival arrival(out, "QueryInterface");
   if (!out) return E_POINTER;
   // A metaclass that could not be made (out of memory) describes nothing.
-  VEKMetaClass* meta = GetMetaObject();
+  VEKMetaClass* meta = asked ? given : GetMetaObject();
   if (iid == IID_VEKBaseUnknown || (meta && meta->Describes(iid))) {
     AddRef();
     *out = this;
@@ -257,7 +283,15 @@ VEKMetaClass::VEKMetaClass(const IID* classId, const char* className, VEKMetaCla
       name_(CopyText(className ? className : "")),
       base_(base),
       second_(second),
-      typeOfClass_(typeOfClass) {}
+      typeOfClass_(typeOfClass) {
+  for (const VEKMetaClass* m = this; m; m = m->base_) {
+    if (answerCount_ == kAnswers) {
+      answerCount_ = -1;
+      break;
+    }
+    answers_[answerCount_++] = m->classId_;
+  }
+}
 
 VEKMetaClass::~VEKMetaClass() {
   std::free(name_);
@@ -286,9 +320,7 @@ int VEKMetaClass::IsAKindOf(const char* className) const {
   return 0;
 }
 
-bool VEKMetaClass::Describes(const IID& iid) const {
-  // Queries mostly pass the class's own identifier object: its address
-  // answers before its bytes are read.
+bool VEKMetaClass::DescribesByChain(const IID& iid) const {
   for (const VEKMetaClass* m = this; m; m = m->base_)
     if (m->classId_ == &iid || *m->classId_ == iid) return true;
   return false;

@@ -130,6 +130,9 @@ protected:
   void SetLateType(const char* lateType) { lateType_ = lateType; }
 
 private:
+  // QueryInterface with every check and the extensions of the dictionary;
+  // the metaclass is given when asked is true.
+  HRESULT FullQueryInterface(const IID& iid, void** out, VEKMetaClass* given, bool asked);
   unsigned long refCount_ = 1;
   VEKBaseUnknown* impl_ = nullptr;
   const char* lateType_ = nullptr;
@@ -172,8 +175,17 @@ public:
   const char* GetFWname() const { return fwName_ ? fwName_ : ""; }
   // Nonzero when className is this class or one of its bases.
   int IsAKindOf(const char* className) const;
-  // True when iid is this class's identifier or a base's.
-  bool Describes(const IID& iid) const;
+  // True when iid is this class's identifier or a base's: one scan of the
+  // class's table of identifiers, by address (queries mostly pass the
+  // interface's own identifier object), then by value.
+  bool Describes(const IID& iid) const {
+    if (answerCount_ < 0) return DescribesByChain(iid);
+    for (int i = 0; i < answerCount_; ++i)
+      if (answers_[i] == &iid) return true;
+    for (int i = 0; i < answerCount_; ++i)
+      if (*answers_[i] == iid) return true;
+    return false;
+  }
 
 private:
   friend VEK_HOST_API VEKMetaClass* fct_RetrieveMetaObject(const char*, ENUMTypeOfClass, VEKMetaClass*, const char*,
@@ -186,6 +198,13 @@ private:
   ENUMTypeOfClass typeOfClass_;
   char* fwName_ = nullptr;
   std::size_t instanceSize_ = 0;
+  // The identifiers of this class and of its bases, in chain order, made with
+  // the metaclass (a base is made before the classes derived from it); -1: the
+  // chain is deeper than the table and is walked.
+  static constexpr int kAnswers = 8;
+  const IID* answers_[kAnswers] = {};
+  int answerCount_ = 0;
+  bool DescribesByChain(const IID& iid) const;
 };
 
 // The metaclass registered under className, made on first demand with a

@@ -59,20 +59,26 @@ public:
 };
 }  // namespace
 
-VEKPLMIdentificator::VEKPLMIdentificator(const char* plmId) : id_(plmId ? plmId : "") {}
+// The identity never changes: its hash is made once, with the identificator.
+VEKPLMIdentificator::VEKPLMIdentificator(const char* plmId) : id_(plmId ? plmId : "") {
+  unsigned int h = 2166136261u;
+  for (unsigned char c : id_) h = (h ^ c) * 16777619u;
+  hash_ = h;
+}
 
+// The same identificator object is the same PLM object without a look at it.
 HRESULT VEKPLMIdentificator::IsSame(VEKIAdpPLMIdentificator* other, unsigned char& same) {
+  if (other == this) {
+    same = 1;
+    return S_OK;
+  }
   auto* o = dynamic_cast<VEKPLMIdentificator*>(other);
   if (!o) return E_FAIL;  // same left as it was
-  same = o->id_ == id_ ? 1 : 0;
+  same = o->hash_ == hash_ && o->id_ == id_ ? 1 : 0;
   return S_OK;
 }
 
-unsigned int VEKPLMIdentificator::Hash() {
-  unsigned int h = 2166136261u;
-  for (unsigned char c : id_) h = (h ^ c) * 16777619u;
-  return h;
-}
+unsigned int VEKPLMIdentificator::Hash() { return hash_; }
 
 VEKPLMComponent::VEKPLMComponent(const char* name, VEKPLMIdentificator* identity, bool answersRedraw)
     : name_(name ? name : ""), identity_(identity), answersRedraw_(answersRedraw) {
@@ -94,18 +100,17 @@ VEKPLMComponent::~VEKPLMComponent() {
   }
 }
 
+// Any other interface is the base's to answer, with the base's own checks.
 HRESULT VEKPLMComponent::QueryInterface(const IID& iid, void** out) {
+  if (!out || !(iid == IID_VEKIRedrawEvent)) return VEKIPLMComponent::QueryInterface(iid, out);
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   VEKHostState::QueryArrival arrival(out, "QueryInterface");
-  if (out && iid == IID_VEKIRedrawEvent) {
-    if (!answersRedraw_) return E_NOINTERFACE;
-    VEKComponentRedraw* redraw = new VEKComponentRedraw;
-    if (!redraw) return E_OUTOFMEMORY;
-    redraw->SetImpl(this);
-    *out = static_cast<VEKIRedrawEvent*>(redraw);
-    return S_OK;
-  }
-  return VEKIPLMComponent::QueryInterface(iid, out);
+  if (!answersRedraw_) return E_NOINTERFACE;
+  VEKComponentRedraw* redraw = new VEKComponentRedraw;
+  if (!redraw) return E_OUTOFMEMORY;
+  redraw->SetImpl(this);
+  *out = static_cast<VEKIRedrawEvent*>(redraw);
+  return S_OK;
 }
 
 HRESULT VEKPLMComponent::GetIdentificator(VEKIAdpPLMIdentificator*& identificator) {

@@ -56,6 +56,7 @@ public:
 
 private:
   std::string id_;
+  unsigned int hash_ = 0;  // of id_, made with the identificator
 };
 
 // A PLM component of the session. It may have a PLM identity (shared with

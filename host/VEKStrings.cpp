@@ -4,54 +4,67 @@
 
 #include "VEKObjectModel.h"
 
-namespace {
-// A text made or grown: a host call that raises when memory is short.
-std::string Made(const char* text) {
-  VEKHostCall call(VEKHostRaise::OutOfMemory);
-  return text ? text : "";
-}
-std::string Made(const std::string& text) {
-  VEKHostCall call(VEKHostRaise::OutOfMemory);
-  return text;
-}
-}  // namespace
+// Every text is made or changed in place, reusing the storage it has: the
+// host call is opened (and may raise) before anything changes.
 
-VEKUnicodeString::VEKUnicodeString(const char* text) : text_(Made(text)) {}
+VEKUnicodeString::VEKUnicodeString(const char* text) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  if (text) text_.assign(text);
+}
 
-VEKUnicodeString::VEKUnicodeString(const VEKUnicodeString& other) : text_(Made(other.text_)) {}
+VEKUnicodeString::VEKUnicodeString(const VEKUnicodeString& other) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  text_.assign(other.text_);
+}
 
 VEKUnicodeString& VEKUnicodeString::operator=(const VEKUnicodeString& other) {
-  if (this != &other) text_ = Made(other.text_);
+  if (this == &other) return *this;
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  text_.assign(other.text_);
   return *this;
 }
 
 VEKUnicodeString& VEKUnicodeString::operator=(const char* text) {
-  text_ = Made(text);
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  if (!text || !*text)
+    text_.clear();
+  else
+    text_.assign(text);
   return *this;
 }
 
 VEKUnicodeString& VEKUnicodeString::Append(const VEKUnicodeString& tail) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
-  text_ += tail.text_;
+  text_.append(tail.text_);
   return *this;
 }
 
 VEKUnicodeString& VEKUnicodeString::Append(const char* tail) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
-  if (tail) text_ += tail;
+  if (tail) text_.append(tail);
   return *this;
 }
 
 void VEKUnicodeString::BuildFromNum(int value, const char*) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
-  text_ = std::to_string(value);
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  // The magnitude as unsigned, so that the most negative int has one too.
+  unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--at = '-';
+  text_.assign(at, static_cast<std::size_t>(end - at));
 }
 
 VEKUnicodeString VEKUnicodeString::SubString(int start, int count) const {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   VEKUnicodeString part;
   if (start < 0 || count <= 0 || static_cast<std::size_t>(start) >= text_.size()) return part;
-  part.text_ = text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+  part.text_.assign(text_, static_cast<std::size_t>(start), static_cast<std::size_t>(count));
   return part;
 }
 
@@ -59,8 +72,15 @@ int VEKUnicodeString::Compare(const VEKUnicodeString& other) const { return text
 
 int VEKUnicodeString::operator!=(const char* text) const { return text_ != (text ? text : "") ? 1 : 0; }
 
-VEKString::VEKString(const char* text) : text_(Made(text)) {}
-VEKString::VEKString(const std::string& text) : text_(Made(text)) {}
+VEKString::VEKString(const char* text) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  if (text) text_.assign(text);
+}
+
+VEKString::VEKString(const std::string& text) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  text_.assign(text);
+}
 
 int VEKString::FindPosition(const VEKString& what, int start) const {
   if (start < 0 || static_cast<std::size_t>(start) > text_.size()) return -1;
