@@ -5,6 +5,7 @@ set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_SHARED_MODULE_PREFIX "")
 
 find_program(VEK_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(VEK_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(VEK_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -14,8 +15,9 @@ set(VEK_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
 # the same time.
 if(NOT EXISTS ${VEK_WINEPREFIX}/system.reg)
   message(STATUS "Making the Wine prefix ${VEK_WINEPREFIX}")
-  execute_process(COMMAND ${VEK_WINE_RUN} wineboot --init RESULT_VARIABLE wineboot_status)
-  execute_process(COMMAND env WINEPREFIX=${VEK_WINEPREFIX} wineserver -w)
+  execute_process(COMMAND env WINEPREFIX=${VEK_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+                          ${VEK_WINE64} wineboot --init RESULT_VARIABLE wineboot_status)
+  execute_process(COMMAND env WINEPREFIX=${VEK_WINEPREFIX} ${VEK_WINESERVER} -w)
   if(NOT wineboot_status EQUAL 0 OR NOT EXISTS ${VEK_WINEPREFIX}/system.reg)
     message(FATAL_ERROR "wineboot could not make ${VEK_WINEPREFIX}")
   endif()

@@ -16,12 +16,25 @@ std::string_view NameTable::Name(NameId id) const {
   return {e.text, e.length};
 }
 
+// A slot holds an id in its low half and the high half of the name's hash in
+// its high half: a probe looks at the name itself only when those agree.
+namespace {
+constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+std::uint64_t Slot(NameId id, std::size_t hash) {
+  return (static_cast<std::uint64_t>(hash >> 32) << 32) | static_cast<std::uint32_t>(id);
+}
+bool SameTag(std::uint64_t slot, std::size_t hash) { return (slot >> 32) == static_cast<std::uint64_t>(hash >> 32); }
+NameId IdOf(std::uint64_t slot) { return static_cast<NameId>(static_cast<std::uint32_t>(slot)); }
+}  // namespace
+
 NameId NameTable::Find(std::string_view name) const {
   if (slots_.empty()) return kNoName;
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
-    NameId id = slots_[i];
-    if (id == kNoName || Name(id) == name) return id;
+  const std::size_t hash = std::hash<std::string_view>()(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = slots_[i];
+    if (slot == kEmptySlot) return kNoName;
+    if (SameTag(slot, hash) && Name(IdOf(slot)) == name) return IdOf(slot);
   }
 }
 
@@ -38,21 +51,21 @@ NameId NameTable::Add(std::string_view name, NameKind kind, int line) {
   chunkUsed_ += name.size();
   auto id = static_cast<NameId>(entries_.size());
   entries_.push_back({text, static_cast<std::uint32_t>(name.size()), line, kind});
-  std::size_t mask = slots_.size() - 1;
-  std::size_t i = std::hash<std::string_view>()(name) & mask;
-  while (slots_[i] != kNoName) i = (i + 1) & mask;
-  slots_[i] = id;
+  Place(id, std::hash<std::string_view>()(name), slots_);
   return id;
 }
 
+void NameTable::Place(NameId id, std::size_t hash, std::vector<std::uint64_t>& slots) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots[i] != kEmptySlot) i = (i + 1) & mask;
+  slots[i] = Slot(id, hash);
+}
+
 void NameTable::Grow() {
-  std::vector<NameId> slots(std::max<std::size_t>(16, 2 * slots_.size()), kNoName);
-  std::size_t mask = slots.size() - 1;
-  for (std::size_t id = 0; id < entries_.size(); ++id) {
-    std::size_t i = std::hash<std::string_view>()(Name(static_cast<NameId>(id))) & mask;
-    while (slots[i] != kNoName) i = (i + 1) & mask;
-    slots[i] = static_cast<NameId>(id);
-  }
+  std::vector<std::uint64_t> slots(std::max<std::size_t>(16, 2 * slots_.size()), kEmptySlot);
+  for (std::size_t id = 0; id < entries_.size(); ++id)
+    Place(static_cast<NameId>(id), std::hash<std::string_view>()(Name(static_cast<NameId>(id))), slots);
   slots_.swap(slots);
 }
 
@@ -459,7 +472,6 @@ void ScriptParser::Impl::FillColor(const Words& words, Command& c) {
       if (values.empty()) Fail("missing values after " + Quote(word));
       const auto count = static_cast<std::size_t>(std::count(values.begin(), values.end(), ',')) + 1;
       if (count > 4) Fail(Quote(word) + " has more than four values (red, green, blue, T)");
-      item.values.reserve(count);
       for (std::size_t start = 0; start <= values.size();) {
         std::size_t end = std::min(values.find(',', start), values.size());
         item.values.push_back(ParseInt(values.substr(start, end - start)));

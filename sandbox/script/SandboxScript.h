@@ -68,7 +68,7 @@ using NameId = std::int32_t;
 inline constexpr NameId kNoName = -1;  // none, or null in a list of components
 
 // Every name of a script with its kind and the line that declared it: a
-// chunked text arena and an open-addressing index, about 30 bytes a name
+// chunked text arena and an open-addressing index, about 40 bytes a name
 // beyond its characters, with no per-name allocation.
 class NameTable {
 public:
@@ -87,11 +87,29 @@ private:
     NameKind kind;
   };
   void Grow();
+  static void Place(NameId id, std::size_t hash, std::vector<std::uint64_t>& slots);
 
   std::deque<Entry> entries_;
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t chunkUsed_ = 0, chunkSize_ = 0;
-  std::vector<NameId> slots_;  // kNoName: empty
+  std::vector<std::uint64_t> slots_;  // id and hash tag; all ones: empty
+};
+
+// Up to four channel values, kept in place (a colouring may list a great
+// many objects).
+class ChannelValues {
+public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  int operator[](std::size_t i) const { return values_[i]; }
+  void push_back(int value) { values_[count_++] = value; }  // at most four
+  const int* begin() const { return values_; }
+  const int* end() const { return values_ + count_; }
+  std::vector<int> ToVector() const { return {begin(), end()}; }
+
+private:
+  int values_[4] = {};
+  std::uint8_t count_ = 0;
 };
 
 // One object of a colouring with the values it adds to the red, green, blue
@@ -99,7 +117,7 @@ private:
 struct ColorItem {
   std::string object;   // kNull for a null pointer
   NameId id = kNoName;  // kNoName for null
-  std::vector<int> values;
+  ChannelValues values;
 };
 
 enum class DisplayVia { Default, List, Single };

@@ -7,6 +7,10 @@
 // spooled to a temporary file during the first pass.
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+// From the system's kernel32 (windows.h would clash with the host's result codes).
+extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* from, const char* to, unsigned long flags);
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -108,6 +112,19 @@ bool SameFile(const char* a, const char* b) {
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Renames from over to, replacing what to names (POSIX rename does; on
+// Windows it refuses an existing target).
+bool Replace(const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+  constexpr unsigned long kReplaceExisting = 1;  // MOVEFILE_REPLACE_EXISTING
+  if (MoveFileExA(from.c_str(), to.c_str(), kReplaceExisting)) return true;
+  errno = EACCES;
+  return false;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
 // The page goes to a temporary file beside its target, renamed over it only
 // once it is written in full: a failure leaves an existing file as it was.
 // A target that exists and is no regular file (a terminal, a pipe, a device)
@@ -146,7 +163,7 @@ public:
   bool Commit() {
     std::FILE* f = file_;
     file_ = nullptr;
-    if (std::fclose(f) != 0 || (!temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0)) {
+    if (std::fclose(f) != 0 || (!temp_.empty() && !Replace(temp_, target_))) {
       int saved = errno;
       Discard();
       errno = saved;

@@ -509,7 +509,11 @@ private:
       if (std::find(w.containers.begin(), w.containers.end(), n.container) == w.containers.end()) continue;
       DisplayNode(n);
       // The drawn tree shows the lock status while the cache is on.
-      if (n.object != kNull && VEKPLMLockCacheServices::isLockCacheActive()) Read(n.object, false);
+      if (n.object == kNull) continue;
+      const bool on = VEKPLMLockCacheServices::isLockCacheActive() != 0;
+      if (on != cache_.Active())
+        Part("cache", std::string("isLockCacheActive() = ") + (on ? "1" : "0"), cache_.Active() ? "1" : "0");
+      if (on) Read(n.object, false);
     }
   }
 

@@ -84,6 +84,13 @@ private:
         fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(w));
         if (TryLine(i, Line(fewer))) changed = true;
       }
+      // Optional key=value words (a required one leaves a line that does not parse).
+      for (std::size_t w = Words(best_.lines[i]).size(); w-- > 1;) {
+        std::vector<std::string> fewer = Words(best_.lines[i]);
+        if (w >= fewer.size() || fewer[w].find('=') == std::string::npos) continue;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(w));
+        if (TryLine(i, Line(fewer))) changed = true;
+      }
       words = Words(best_.lines[i]);
       for (std::size_t w = 1; w < words.size(); ++w) {
         for (;;) {

@@ -41,9 +41,9 @@ TEST(SandboxScript, ColorObjectsAddOnlyTheValuesTheyGive) {
   auto cs = Parse("color W a:1,-2,300,4 null:5 b\ncolor W list=null\ncolor W\n");
   const Command& c = cs[5];
   ASSERT_EQ(c.colors.size(), 3u);
-  EXPECT_EQ(c.colors[0].values, (std::vector<int>{1, -2, 300, 4}));
+  EXPECT_EQ(c.colors[0].values.ToVector(), (std::vector<int>{1, -2, 300, 4}));
   EXPECT_EQ(c.colors[1].object, "null");
-  EXPECT_EQ(c.colors[1].values, std::vector<int>{5});
+  EXPECT_EQ(c.colors[1].values.ToVector(), std::vector<int>{5});
   EXPECT_TRUE(c.colors[2].values.empty());
   EXPECT_TRUE(cs[6].nullList);
   EXPECT_FALSE(cs[7].nullList);
@@ -143,6 +143,75 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
     int line = std::string(c.body).find('\n') == std::string::npos ? 6 : 7;
     EXPECT_EQ(r.error->ToString(), "t.vek:" + std::to_string(line) + ": " + c.message) << c.body;
   }
+}
+
+// The sandbox checks a script in a first pass and plays it from a second:
+// replayed against the finished table, the lines give the same commands with
+// the same ids, and a line that changed in between is refused, not guessed.
+TEST(SandboxScript, ReplayingAgainstTheCheckedNamesGivesTheSameCommands) {
+  const std::vector<std::string> lines = {"component a",
+                                          "open W",
+                                          "container c in=W",
+                                          "node n in=c object=a icon=I",
+                                          "node m in=c icon=I parent=n",
+                                          "open W",
+                                          "color W a:1,2,3,4 null",
+                                          "exit"};
+  NameTable names;
+  ScriptParser checker("t.vek", names);
+  std::vector<Command> checked(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_FALSE(checker.Next(lines[i], checked[i])) << lines[i];
+  ScriptParser replay("t.vek", names, ScriptParser::Mode::Replay);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Command c;
+    ASSERT_FALSE(replay.Next(lines[i], c)) << lines[i];
+    EXPECT_EQ(c.id, checked[i].id) << lines[i];
+    EXPECT_EQ(c.ids, checked[i].ids) << lines[i];
+    EXPECT_EQ(c.parentId, checked[i].parentId) << lines[i];
+    EXPECT_EQ(c.objectId, checked[i].objectId) << lines[i];
+  }
+  EXPECT_EQ(checked[4].parentId, names.Find("n"));
+  EXPECT_EQ(checked[6].colors[1].id, kNoName);
+  EXPECT_EQ(names.Name(checked[3].id), "n");
+
+  struct Case {
+    std::vector<std::string> lines;
+    const char* message;
+  };
+  const Case changed[] = {
+      // A name used above its declaration: the table knows it, the line must not.
+      {{"draw W"}, "t.vek:1: unknown window 'W'"},
+      {{"component a", "component b"}, "t.vek:2: the script changed after it was checked: 'b' is not declared here"},
+      {{"draw a"}, "t.vek:1: 'a' is a component, not a window"},
+      {{"open a"}, "t.vek:1: the script changed after it was checked: 'a' is not declared here"},
+  };
+  for (const Case& c : changed) {
+    ScriptParser again("t.vek", names, ScriptParser::Mode::Replay);
+    std::optional<ParseError> error;
+    Command command;
+    for (const std::string& line : c.lines)
+      if ((error = again.Next(line, command))) break;
+    ASSERT_TRUE(error) << c.message;
+    EXPECT_EQ(error->ToString(), c.message);
+  }
+}
+
+// Many names: each found again with its kind and line, none confused.
+TEST(SandboxScript, TheNameTableKeepsEveryName) {
+  NameTable names;
+  const int count = 50000;
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(names.Add("n" + std::to_string(i), i % 2 ? NameKind::Node : NameKind::Component, i + 1), i);
+  for (int i = 0; i < count; ++i) {
+    NameId id = names.Find("n" + std::to_string(i));
+    ASSERT_EQ(id, i);
+    EXPECT_EQ(names.Name(id), "n" + std::to_string(i));
+    EXPECT_EQ(names.Line(id), i + 1);
+    EXPECT_EQ(names.Kind(id), i % 2 ? NameKind::Node : NameKind::Component);
+  }
+  EXPECT_EQ(names.Find("n"), kNoName);
+  EXPECT_EQ(names.Find("n50000"), kNoName);
+  EXPECT_EQ(names.Find(""), kNoName);
 }
 
 // Any bytes give commands or one error, never a crash: mutations of a good
