@@ -181,32 +181,35 @@ def print_table(rows):
         print(cell(r))
 
 
-# The goals: (description, case pattern, test of (module counts, baseline counts), what is shown).
+# The goals: (description, case pattern, test of (module counts, baseline
+# counts), the figure compared).
 GOALS = [
     ("cached node display at most 2x the baseline", r"^display/N=(100|10000)/",
-     lambda m, b: total(m) <= 2 * total(b), lambda m, b: f"{total(m) / total(b):.2f}x"),
+     lambda m, b: total(m) <= 2 * total(b), lambda m, b: total(m) / total(b), "{:.2f}x"),
     ("cached node display: the module's own share at most 250", r"^display/N=(100|10000)/",
-     lambda m, b: m["module"] <= 250, lambda m, b: f"{m['module']:.0f}"),
+     lambda m, b: m["module"] <= 250, lambda m, b: m["module"], "{:.0f}"),
     ("getCacheValue hits and misses at most 2x the baseline", r"^get_cache_value_",
-     lambda m, b: total(m) <= 2 * total(b), lambda m, b: f"{total(m) / total(b):.2f}x"),
+     lambda m, b: total(m) <= 2 * total(b), lambda m, b: total(m) / total(b), "{:.2f}x"),
     ("nearest_palette_icon_name no more than the baseline", r"^nearest_palette_icon_name$",
-     lambda m, b: total(m) <= total(b), lambda m, b: f"{total(m) / total(b):.2f}x"),
+     lambda m, b: total(m) <= total(b), lambda m, b: total(m) / total(b), "{:.2f}x"),
 ]
 
 
 def print_goals(rows):
+    """One line a goal: the cases counted, the range of the figure, met or missed."""
     print()
-    print("| goal | case | measured | |")
-    print("|---|---|---:|---|")
-    missed = 0
-    for text, pattern, test, shown in GOALS:
-        for name, counts in rows:
-            if re.search(pattern, name):
-                m, b = counts[name], counts["baseline/" + name]
-                ok = test(m, b)
-                missed += not ok
-                print(f"| {text} | {name} | {shown(m, b)} | {'met' if ok else 'missed'} |")
-    return missed
+    print("| goal | cases counted | measured | |")
+    print("|---|---:|---:|---|")
+    for text, pattern, test, figure, form in GOALS:
+        hits = [(figure(c[n], c["baseline/" + n]), test(c[n], c["baseline/" + n])) for n, c in rows
+                if re.search(pattern, n)]
+        if not hits:
+            continue
+        low, high = min(f for f, _ in hits), max(f for f, _ in hits)
+        shown = form.format(low) if form.format(low) == form.format(high) else f"{form.format(low)} to {form.format(high)}"
+        met = sum(ok for _, ok in hits)
+        verdict = "met" if met == len(hits) else ("missed" if met == 0 else f"met in {met} of {len(hits)}")
+        print(f"| {text} | {len(hits)} | {shown} | {verdict} |")
 
 
 def main():

@@ -47,15 +47,28 @@ VEKUnicodeString& VEKUnicodeString::Append(const char* tail) {
 
 void VEKUnicodeString::BuildFromNum(int value, const char*) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
+  // Two digits at a time, from a table of the hundred pairs.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char digits[12];
-  char* end = digits + sizeof digits;
+  char* const end = digits + sizeof digits;
   char* at = end;
   // The magnitude as unsigned, so that the most negative int has one too.
   unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-  do {
-    *--at = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    const unsigned int pair = magnitude % 100 * 2;
+    magnitude /= 100;
+    *--at = kPairs[pair + 1];
+    *--at = kPairs[pair];
+  }
+  if (magnitude >= 10) {
+    *--at = kPairs[magnitude * 2 + 1];
+    *--at = kPairs[magnitude * 2];
+  } else {
+    *--at = static_cast<char>('0' + magnitude);
+  }
   if (value < 0) *--at = '-';
   text_.assign(at, static_cast<std::size_t>(end - at));
 }

@@ -68,7 +68,7 @@ TEST(Strings, UnicodeSubStringClampsAndRefusesNegatives) {
 
 TEST(Strings, UnicodeNumbersAppendAndCompare) {
   VEKUnicodeString number;
-  for (int value : {0, 7, -42, INT_MAX, INT_MIN}) {
+  for (int value : {0, 7, 10, 99, 100, 1000, 1255, -42, -1001, INT_MAX, INT_MIN}) {
     number.BuildFromNum(value, "%d");
     EXPECT_EQ(number.Str(), std::to_string(value));
   }
