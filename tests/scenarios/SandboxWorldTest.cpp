@@ -74,14 +74,8 @@ TEST_F(SandboxWorldTest, ATreeIsDrawnParentsFirstInTheOrderItWasMade) {
   Node("c-1", own, c);
 
   using Rows = std::vector<std::pair<std::string, int>>;
-  EXPECT_EQ(Tree(main), (Rows{{"root", 0},
-                              {"a", 1},
-                              {"a-1", 2},
-                              {"a-2", 2},
-                              {"c", 2},
-                              {"c-1", 3},
-                              {"b", 1},
-                              {"late-root", 0}}));
+  EXPECT_EQ(Tree(main),
+            (Rows{{"root", 0}, {"a", 1}, {"a-1", 2}, {"a-2", 2}, {"c", 2}, {"c-1", 3}, {"b", 1}, {"late-root", 0}}));
   // Side shows only the shared container: b and c lose their parents there.
   EXPECT_EQ(Tree(side), (Rows{{"late-root", 0}, {"b", 0}, {"c", 0}}));
 }
