@@ -117,12 +117,13 @@ void SandboxRunner::Start() {
   last_ = Counters();
 }
 
-void SandboxRunner::Run(const Command& c) {
+void SandboxRunner::Run(Command&& c) {
   if (c.verb == Verb::Comment || c.verb == Verb::Blank) {
     out_.Verbatim(c.text, c.line);
     return;
   }
   out_.Echo(c.text, c.line);
+  std::string().swap(c.text);
   Dispatch(c);
   RepaintRequested();
   ReportPixmapCalls();
@@ -139,7 +140,7 @@ void SandboxRunner::ReportPixmapCalls() {
     for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + NameOf(n) + ": " + call);
 }
 
-void SandboxRunner::Dispatch(const Command& c) {
+void SandboxRunner::Dispatch(Command& c) {
   switch (c.verb) {
     case Verb::Layout:
       if (c.name == kNone) {
@@ -291,21 +292,33 @@ void SandboxRunner::Focus(const Command& c) {
   out_.Effect(c.name + " is current");
 }
 
-void SandboxRunner::Color(const Command& c) {
+void SandboxRunner::Color(Command& c) {
   HRESULT hr = S_OK;
   VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(c.id), hr);
   if (!update) return out_.Effect(c.name + " does not answer VEKIPLMCompassTreeUpdate: " + Transcript::Hex(hr));
+  // The host's lists are made from the parsed items, which are let go before
+  // the module's call: beyond those lists, only the objects' ids are kept.
   VEKListPtrVEKBaseUnknown objects;
   VEKRawCollint red, green, blue, t;
   VEKRawCollint* arrays[] = {&red, &green, &blue, &t};
-  std::string what = "SetTreeRGBTForQuadrant(";
-  what += c.nullList ? "null list" : "[";
-  for (std::size_t i = 0; i < c.colors.size(); ++i) {
-    const ColorItem& item = c.colors[i];
+  std::vector<NameId> listed;
+  listed.reserve(c.colors.size());
+  for (const ColorItem& item : c.colors) {
     objects.Append(world_.Component(item.id));
-    what.append(i ? "," : "").append(item.object);
+    listed.push_back(item.id);
     for (std::size_t k = 0; k < item.values.size(); ++k) arrays[k]->Append(item.values[k]);
   }
+  std::vector<ColorItem>().swap(c.colors);
+  long result = 0;
+  bool ok = Guarded("SetTreeRGBTForQuadrant", [&] {
+    result = update->SetTreeRGBTForQuadrant(c.nullList ? nullptr : &objects, red, green, blue, t);
+  });
+  update->Release();
+  if (!ok) return;
+  std::string what = "SetTreeRGBTForQuadrant(";
+  what += c.nullList ? "null list" : "[";
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    what.append(i ? "," : "").append(listed[i] == kNoName ? kNull : world_.Name(listed[i]));
   if (!c.nullList) {
     what += "]";
     int n = objects.Size();
@@ -313,23 +326,17 @@ void SandboxRunner::Color(const Command& c) {
       what += ", " + std::to_string(red.Size()) + " red, " + std::to_string(green.Size()) + " green, " +
               std::to_string(blue.Size()) + " blue, " + std::to_string(t.Size()) + " T";
   }
-  long result = 0;
-  bool ok = Guarded("SetTreeRGBTForQuadrant", [&] {
-    result = update->SetTreeRGBTForQuadrant(c.nullList ? nullptr : &objects, red, green, blue, t);
-  });
-  update->Release();
-  if (!ok) return;
-  out_.Effect(what + ") = " + Transcript::Hex(result));
+  what.append(") = ").append(Transcript::Hex(result));
+  out_.Effect(what);
   if (!page_ || result < 0) return;
   // What each object was given, by its position in the four arrays (an
   // object listed twice keeps its first position).
   auto& given = given_[c.id];
   given.clear();
-  for (std::size_t i = 0; i < c.colors.size(); ++i) {
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     const int at = static_cast<int>(i) + 1;
-    if (c.colors[i].id == kNoName || at > red.Size() || at > green.Size() || at > blue.Size() || at > t.Size())
-      continue;
-    given.emplace(c.colors[i].id, Rgbt{red[at], green[at], blue[at], t[at]});
+    if (listed[i] == kNoName || at > red.Size() || at > green.Size() || at > blue.Size() || at > t.Size()) continue;
+    given.emplace(listed[i], Rgbt{red[at], green[at], blue[at], t[at]});
   }
 }
 

@@ -7,7 +7,7 @@
 //   Transcript transcript(out, false);  // where what happened is written
 //   SandboxRunner runner(world, transcript);
 //   runner.Start();
-//   for (each command) runner.Run(command);  // in script order, comments included
+//   for (each command) runner.Run(std::move(command));  // in script order, comments included
 //   runner.Finish();                         // the host exits if the script did not say so
 // What happened is what the transcript receives, one line at a time; a
 // TranscriptCopy given to Transcript::CopyTo sees every line as it comes.
@@ -37,7 +37,10 @@ public:
 
   // The application starts: its window extensions, a session, a layout.
   void Start();
-  void Run(const Command& command);
+  // The command is used up: what it holds is let go as soon as it has been
+  // used (the line once echoed, a colouring's items once the host's lists
+  // are made from them), so that a long line is not held twice.
+  void Run(Command&& command);
   // The host exits if the script did not say so, the sandbox gives back what
   // it made, and components still alive are reported.
   void Finish();
@@ -48,11 +51,11 @@ private:
   };
   using Rgbt = std::array<int, 4>;
 
-  void Dispatch(const Command& c);
+  void Dispatch(Command& c);
   void Open(const Command& c);
   void Close(const Command& c);
   void Focus(const Command& c);
-  void Color(const Command& c);
+  void Color(Command& c);
   void Reset(const Command& c);
   void Draw(const Command& c);
   void Display(const Command& c);

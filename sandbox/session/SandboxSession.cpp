@@ -18,6 +18,7 @@ extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* from, con
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "DefaultScenario.h"
 #include "HtmlReport.h"
@@ -47,6 +48,9 @@ int CannotRead(const std::string& name, const std::string& reason) {
   std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), reason.c_str());
   return kBadInput;
 }
+
+// A line buffer longer than this is let go once its line is parsed.
+constexpr std::size_t kLineBufferKept = 64 * 1024;
 
 // Lines of a file or of a text, without their '\n'; a read error is kept.
 class LineReader {
@@ -273,7 +277,10 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
         replayError = error->ToString();
         break;
       }
-      runner.Run(command);
+      // The command holds all it needs of its line: a long line's buffer is
+      // let go before it plays rather than held beside what it made.
+      if (line.capacity() > kLineBufferKept) std::string().swap(line);
+      runner.Run(std::move(command));
     }
     if (!readError) readError = reader.Error();
     runner.Finish();
