@@ -1,5 +1,7 @@
 #include "HtmlReport.h"
 
+#include "PaletteModel.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -82,17 +84,17 @@ std::string ColorCell(const PageRow& row) {
 }  // namespace
 
 const std::array<std::array<int, 3>, 54>& HtmlReport::ReferenceColors() {
-  static const std::array<std::array<int, 3>, 54> colors = {{
-      {0, 0, 0},       {0, 0, 128},     {0, 0, 255},     {0, 64, 0},      {0, 128, 0},     {0, 128, 128},
-      {0, 191, 255},   {0, 255, 0},     {0, 255, 255},   {64, 224, 208},  {127, 255, 0},   {128, 0, 0},
-      {128, 0, 128},   {128, 128, 0},   {128, 128, 128}, {138, 43, 226},  {153, 50, 204},  {165, 42, 42},
-      {192, 192, 192}, {210, 105, 30},  {221, 160, 221}, {230, 230, 250}, {240, 255, 255}, {245, 222, 179},
-      {250, 128, 114}, {255, 0, 0},     {255, 0, 255},   {255, 165, 0},   {255, 192, 203}, {255, 215, 0},
-      {255, 228, 196}, {255, 140, 0},   {255, 248, 220}, {255, 250, 250}, {255, 255, 0},   {255, 255, 240},
-      {255, 255, 255}, {51, 255, 102},  {220, 220, 10},  {1, 195, 255},   {204, 51, 255},  {21, 21, 102},
-      {180, 24, 120},  {136, 136, 136}, {0, 114, 178},   {0, 158, 115},   {86, 180, 233},  {204, 121, 167},
-      {204, 204, 204}, {213, 94, 0},    {230, 159, 0},   {240, 228, 66},  {60, 60, 248},   {198, 29, 29},
-  }};
+  // The legend shows the reference colours of the model the validator checks
+  // the module against; the browser test checks them against the module.
+  static_assert(vek_model::kReferenceColorCount == 54);
+  static const std::array<std::array<int, 3>, 54> colors = [] {
+    std::array<std::array<int, 3>, 54> table{};
+    for (int i = 0; i < vek_model::kReferenceColorCount; ++i) {
+      const vek_model::Rgb& c = vek_model::kReferenceColors[i];
+      table[static_cast<std::size_t>(i)] = {c.r, c.g, c.b};
+    }
+    return table;
+  }();
   return colors;
 }
 

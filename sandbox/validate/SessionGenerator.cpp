@@ -253,9 +253,11 @@ private:
                     std::to_string(Below(9)));
       }
       case 25: {
-        static const std::vector<std::string> ids = {"Q_North_1", "Q_South_x",   "pre_West_suf", "Q_East",
-                                                     "a__b",      "noseparator", "_East_",       "x_Up_y"};
-        return Emit(std::string("refresh-compass ") + Pick(ids));
+        // The empty identifier is the bare command.
+        static const std::vector<std::string> ids = {"Q_North_1",   "Q_South_x", "pre_West_suf", "Q_East", "a__b",
+                                                     "noseparator", "_East_",    "x_Up_y",       ""};
+        const std::string& id = Pick(ids);
+        return Emit(id.empty() ? std::string("refresh-compass") : std::string("refresh-compass ") + id);
       }
       default: {
         std::string t = std::string("t") + std::to_string(1 + Below(kMaxLateTypes + 1));
