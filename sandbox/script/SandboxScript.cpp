@@ -465,8 +465,7 @@ void ScriptParser::Impl::FillColor(const Words& words, Command& c) {
     std::string_view word = words.positional[i];
     std::size_t colon = word.find(':');
     ColorItem item;
-    item.object = std::string(word.substr(0, colon));
-    if (item.object != kNull) item.id = Use(item.object, Kind::Component);
+    if (const std::string object(word.substr(0, colon)); object != kNull) item.id = Use(object, Kind::Component);
     if (colon != std::string_view::npos) {
       std::string_view values = word.substr(colon + 1);
       if (values.empty()) Fail("missing values after " + Quote(word));

@@ -113,9 +113,10 @@ private:
 };
 
 // One object of a colouring with the values it adds to the red, green, blue
-// and T arrays, in that order: fewer than four make the arrays unequal.
+// and T arrays, in that order: fewer than four make the arrays unequal. The
+// object is known by its id alone (its name is in the NameTable): a colouring
+// may list a great many objects.
 struct ColorItem {
-  std::string object;   // kNull for a null pointer
   NameId id = kNoName;  // kNoName for null
   ChannelValues values;
 };

@@ -65,6 +65,7 @@ struct Window {
 
 struct Component {
   std::string name;
+  vek_sandbox::NameId id = vek_sandbox::kNoName;  // in the script's NameTable
   VEKPLMComponent* component = nullptr;
   std::string plm;
   bool redraw = true;
@@ -185,6 +186,12 @@ private:
       if (windows_[i].name == name) return static_cast<int>(i);
     return kNull;
   }
+  int ComponentId(vek_sandbox::NameId id) const {
+    if (id == vek_sandbox::kNoName) return kNull;
+    for (std::size_t i = 0; i < components_.size(); ++i)
+      if (components_[i].id == id) return static_cast<int>(i);
+    return kNull;
+  }
   int ComponentId(const std::string& name) const {
     if (name == vek_sandbox::kNull) return kNull;
     for (std::size_t i = 0; i < components_.size(); ++i)
@@ -254,6 +261,7 @@ private:
         VEKPLMIdentificator* identity = c.plm.empty() ? nullptr : new VEKPLMIdentificator(c.plm.c_str());
         Component& made = components_.emplace_back();
         made.name = c.name;
+        made.id = c.id;
         made.plm = c.plm;
         made.redraw = c.redraw;
         made.component = new VEKPLMComponent(c.name.c_str(), identity, c.redraw);
@@ -443,7 +451,7 @@ private:
     VEKRawCollint* arrays[] = {&red, &green, &blue, &t};
     std::vector<int> values[4];
     for (const vek_sandbox::ColorItem& item : c.colors) {
-      ids.push_back(ComponentId(item.object));
+      ids.push_back(ComponentId(item.id));
       objects.Append(ComponentPtr(ids.back()));
       for (std::size_t k = 0; k < item.values.size() && k < 4; ++k) {
         arrays[k]->Append(item.values[k]);

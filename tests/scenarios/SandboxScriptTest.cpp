@@ -42,7 +42,10 @@ TEST(SandboxScript, ColorObjectsAddOnlyTheValuesTheyGive) {
   const Command& c = cs[5];
   ASSERT_EQ(c.colors.size(), 3u);
   EXPECT_EQ(c.colors[0].values.ToVector(), (std::vector<int>{1, -2, 300, 4}));
-  EXPECT_EQ(c.colors[1].object, "null");
+  // The objects by their declarations' ids: a, null, b.
+  EXPECT_EQ(c.colors[0].id, cs[0].id);
+  EXPECT_EQ(c.colors[1].id, kNoName);
+  EXPECT_EQ(c.colors[2].id, cs[1].id);
   EXPECT_EQ(c.colors[1].values.ToVector(), std::vector<int>{5});
   EXPECT_TRUE(c.colors[2].values.empty());
   EXPECT_TRUE(cs[6].nullList);
