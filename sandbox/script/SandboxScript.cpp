@@ -477,7 +477,7 @@ void ScriptParser::Impl::FillColor(const Words& words, Command& c) {
         start = end + 1;
       }
     }
-    c.colors.push_back(std::move(item));
+    c.colors.push_back(item);
   }
 }
 
