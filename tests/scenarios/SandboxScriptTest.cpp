@@ -204,11 +204,12 @@ TEST(SandboxScript, TheNameTableKeepsEveryName) {
   NameTable names;
   const int count = 50000;
   for (int i = 0; i < count; ++i)
-    ASSERT_EQ(names.Add("n" + std::to_string(i), i % 2 ? NameKind::Node : NameKind::Component, i + 1), i);
+    ASSERT_EQ(
+        names.Add(std::string("n").append(std::to_string(i)), i % 2 ? NameKind::Node : NameKind::Component, i + 1), i);
   for (int i = 0; i < count; ++i) {
-    NameId id = names.Find("n" + std::to_string(i));
+    NameId id = names.Find(std::string("n").append(std::to_string(i)));
     ASSERT_EQ(id, i);
-    EXPECT_EQ(names.Name(id), "n" + std::to_string(i));
+    EXPECT_EQ(names.Name(id), std::string("n").append(std::to_string(i)));
     EXPECT_EQ(names.Line(id), i + 1);
     EXPECT_EQ(names.Kind(id), i % 2 ? NameKind::Node : NameKind::Component);
   }

@@ -85,7 +85,7 @@ TEST_F(SandboxWorldTest, AChainOfAnyDepthIsWalkedWithoutRecursion) {
   NameId c = Container("c", {w});
   const int depth = 200000;
   NameId parent = kNoName;
-  for (int i = 0; i < depth; ++i) parent = Node("n" + std::to_string(i), c, parent);
+  for (int i = 0; i < depth; ++i) parent = Node(std::string("n").append(std::to_string(i)), c, parent);
   std::vector<TreeRow> rows = world_.TreeOf(w);
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(depth));
   EXPECT_EQ(rows.back().depth, depth - 1);
