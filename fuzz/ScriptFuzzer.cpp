@@ -56,8 +56,9 @@ void Play(const vek_sandbox::ParseResult& parsed) {
   vek_sandbox::Transcript transcript(sink, false);
   vek_sandbox::SandboxRunner runner(world, transcript);
   runner.Start();
+  // The runner takes each command over; it gets a copy, the parse stays whole.
   for (const vek_sandbox::Command& command : parsed.commands)
-    if (command.verb != vek_sandbox::Verb::SetEnv) runner.Run(command);
+    if (command.verb != vek_sandbox::Verb::SetEnv) runner.Run(vek_sandbox::Command(command));
   runner.Finish();
 }
 
