@@ -63,14 +63,19 @@ void Delete(T* object) noexcept {
   Free(object);
 }
 
-// Deletes the object it holds (made with new) unless it was released: holds
-// what the module made while a host call that may raise runs, until the
-// object is handed to its owner.
 template <class T>
+void DeleteObject(T* object) noexcept {
+  delete object;
+}
+
+// Destroys the object it holds (made with new, or as Destroy says) unless it
+// was released: holds what the module made while a host call that may raise
+// runs, until the object is handed to its owner.
+template <class T, void (*Destroy)(T*) noexcept = DeleteObject<T>>
 class Owner {
 public:
   explicit Owner(T* object = nullptr) noexcept : object_(object) {}
-  ~Owner() { delete object_; }
+  ~Owner() { Destroy(object_); }
   Owner(const Owner&) = delete;
   Owner& operator=(const Owner&) = delete;
   T* get() const noexcept { return object_; }

@@ -21,22 +21,7 @@ void RedrawIndexedObjects(const VEKHashTable& index);
 
 // Holds an object index that no record holds yet (or any longer), and
 // destroys it unless it was released.
-class ObjectIndexOwner {
-public:
-  explicit ObjectIndexOwner(VEKHashTable* index = nullptr) noexcept : index_(index) {}
-  ~ObjectIndexOwner() { DestroyObjectIndex(index_); }
-  ObjectIndexOwner(const ObjectIndexOwner&) = delete;
-  ObjectIndexOwner& operator=(const ObjectIndexOwner&) = delete;
-  VEKHashTable* get() const noexcept { return index_; }
-  VEKHashTable* release() noexcept {
-    VEKHashTable* index = index_;
-    index_ = nullptr;
-    return index;
-  }
-
-private:
-  VEKHashTable* index_;
-};
+using ObjectIndexOwner = VEKModuleMemory::Owner<VEKHashTable, DestroyObjectIndex>;
 
 struct WindowColoringRecord {
   VEK_MODULE_HEAP
