@@ -33,7 +33,7 @@
 #define VEK_SANDBOX_INSTALL_DOCDIR "share/doc/VEKCompassNavigator"
 #endif
 #ifndef VEK_SANDBOX_SOURCE_README
-#define VEK_SANDBOX_SOURCE_README "README.md"
+#define VEK_SANDBOX_SOURCE_README "docs/sandbox.md"
 #endif
 
 namespace {
@@ -90,11 +90,11 @@ bool HoldIfClosed(int fd, int flags) {
 }
 #endif
 
-// The README that describes the script language: the installed copy beside
+// The document that describes the script language: the installed copy beside
 // the program's bin/, or the sources' one for a program in its build tree.
 std::string ReadmePath() {
   const std::string bin = vek_sandbox::ProgramDirectory();
-  std::string installed = bin.substr(0, bin.find_last_of("/\\")) + "/" VEK_SANDBOX_INSTALL_DOCDIR "/README.md";
+  std::string installed = bin.substr(0, bin.find_last_of("/\\")) + "/" VEK_SANDBOX_INSTALL_DOCDIR "/docs/sandbox.md";
   if (std::FILE* f = std::fopen(installed.c_str(), "r")) {
     std::fclose(f);
     return installed;

@@ -1,7 +1,7 @@
 // The sandbox's script language, parsed: text in, commands or one
 // "FILE:LINE: message" error out. Pure: no host, no module, no I/O, so a
 // fuzzer can drive it directly. The language is described in
-// README.md ("The sandbox's script language").
+// docs/sandbox.md ("The sandbox's script language").
 //
 // Two ways in:
 // - ParseScript: a whole text at once (tests, fuzzers).
