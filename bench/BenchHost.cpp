@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LockCacheState.h"
+#include "LockCacheTesting.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
 #include "VEKCompassTreeTesting.h"

@@ -12,7 +12,7 @@ install(TARGETS VEKHost VEKCompassNavigator EXPORT VEKCompassNavigatorTargets
 
 # What callers include. The module's internals stay private.
 install(FILES
-  compass_tree/VEKCompassNavigatorExport.h
+  module/VEKCompassNavigatorExport.h
   compass_tree/VEKIGraphContainerAccess.h
   compass_tree/VEKCompassInTreeEnabler.h
   compass_tree/VEKAuthoringCompassTreeUpdateAdapter.h

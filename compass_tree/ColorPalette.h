@@ -2,13 +2,9 @@
 // one nearest to a colour.
 #pragma once
 
+#include "CompassTreeState.h"
 #include "VEKCollections.h"
 #include "VEKStrings.h"
-
-// ColorIconEntry* by position (1-based): empty, or the 54 reference colours in
-// their fixed order (ties of the search go to the lower position). A position
-// whose entry could not be allocated holds null. Owns its entries.
-extern VEKRawCollPV ColorPalette;
 
 // Appends the 54 reference colours; the caller calls it on an empty palette.
 void BuildColorPalette();

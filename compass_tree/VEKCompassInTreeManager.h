@@ -4,23 +4,13 @@
 // tree-update adapter builds a transient one for each call.
 #pragma once
 
+#include "CompassTreeState.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCollections.h"
 #include "VEKModuleMemory.h"
 #include "VEKNavigationTree.h"
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
-
-class VEKCompassInTreeManager;
-
-// The instance, or null.
-extern VEKCompassInTreeManager* g_pCompassInTreeManager;
-// RegisterWindow calls minus UnregisterWindow calls; may fall below zero.
-extern int g_iRegisteredWindowCount;
-// WindowColoringRecord* in order of registration, 1-based. Owns its records.
-extern VEKRawCollPV g_WindowRegistry;
-// Colourings set minus colourings taken off, over all windows.
-extern int g_iActivationCount;
 
 class VEKCompassInTreeManager {
 public:

@@ -16,6 +16,7 @@
 #include "LockCacheModel.h"
 #include "LockCacheState.h"
 #include "LockCacheTable.h"
+#include "LockCacheTesting.h"
 #include "VEKApplicationFrame.h"
 #include "VEKHostTesting.h"
 #include "VEKNavigationTree.h"

@@ -10,6 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "LockCacheState.h"
+#include "LockCacheTesting.h"
 #include "SandboxRunner.h"
 #include "SandboxScript.h"
 #include "SandboxWorld.h"

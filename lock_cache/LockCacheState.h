@@ -24,8 +24,3 @@ extern unsigned char g_bLockCacheExitRegistered;
 void RememberLockNotification(VEKNotification* notification);
 // Lets the last notification go.
 void ForgetLockNotification();
-
-// Test fixtures only: frees the table and its records, destroys the service
-// and puts every global back as at load. Run it after the host's exit
-// handlers, since a registered CacheCleanup is counted as gone.
-void ResetLockCacheForTesting();

@@ -12,6 +12,7 @@
 #include "FaultPoint.h"
 #include "LockCacheState.h"
 #include "LockCacheTable.h"
+#include "LockCacheTesting.h"
 #include "VEKApplicationFrame.h"
 #include "VEKHostTesting.h"
 #include "VEKPLMLockCacheServices.h"

@@ -11,6 +11,7 @@
 
 #include "LockCacheState.h"
 #include "LockCacheTable.h"
+#include "LockCacheTesting.h"
 #include "RaiseWalk.h"
 #include "VEKApplicationFrame.h"
 #include "VEKHostTesting.h"

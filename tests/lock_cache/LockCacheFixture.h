@@ -11,6 +11,7 @@
 #include "LockCacheEntry.h"
 #include "LockCacheState.h"
 #include "LockCacheTable.h"
+#include "LockCacheTesting.h"
 #include "VEKApplicationFrame.h"
 #include "VEKHostTesting.h"
 #include "VEKModuleMemory.h"
