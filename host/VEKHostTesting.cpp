@@ -16,6 +16,7 @@ long liveComponents = 0;
 
 namespace {
 long allocations = 0;
+long heldBlocks = 0;
 long failAt = 0;  // allocation number that fails; 0 for none
 void* placedStorage = nullptr;
 std::size_t placedSize = 0;
@@ -66,12 +67,17 @@ void* AllocateComponent(std::size_t size) noexcept {
     void* block = placedStorage;
     placedStorage = nullptr;
     placedBlocks.push_back(block);
+    ++heldBlocks;
     return block;
   }
-  return std::malloc(size ? size : 1);
+  void* block = std::malloc(size ? size : 1);
+  if (block) ++heldBlocks;
+  return block;
 }
 
 void FreeComponent(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  --heldBlocks;
   Poison(block, size);
   for (auto it = placedBlocks.begin(); it != placedBlocks.end(); ++it)
     if (*it == block) {
@@ -117,6 +123,7 @@ void Place(void* storage, std::size_t size) {
 
 long VEKHostTesting::LiveComponents() { return VEKHostState::liveComponents; }
 long VEKHostTesting::ComponentAllocations() { return VEKHostState::Allocations(); }
+long VEKHostTesting::HostHeapBlocks() { return VEKHostState::heldBlocks; }
 void VEKHostTesting::FailComponentAllocation(long n) { VEKHostState::ArmFailure(n); }
 void VEKHostTesting::PlaceNextComponentAt(void* storage, std::size_t size) { VEKHostState::Place(storage, size); }
 int VEKHostTesting::RunDelayedDestructions() { return VEKHostState::RunDelayed(); }

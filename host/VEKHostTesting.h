@@ -5,15 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "VEKHostExport.h"
 
-class VEKBaseUnknown;
-class VEKMetaClass;
-struct IID;
+#include "VEKObjectModel.h"
 
 namespace VEKHostTesting {
 
@@ -23,6 +22,9 @@ VEK_HOST_API long LiveComponents();
 // Allocations through the class-level operator new of components and
 // metaclasses so far.
 VEK_HOST_API long ComponentAllocations();
+// Blocks of that heap held now: taken and not given back (a notification's
+// block kept for reuse counts as held).
+VEK_HOST_API long HostHeapBlocks();
 // Make the n-th next such allocation fail (1 = the next one); 0 disarms.
 VEK_HOST_API void FailComponentAllocation(long n);
 // The next component allocation takes storage (size bytes, suitably
@@ -40,11 +42,15 @@ VEK_HOST_API void ExitHost();
 // How many times VEKGetEnv has been asked for name.
 VEK_HOST_API long EnvironmentLookups(const char* name);
 
-// The dictionary's log.
+// The dictionary's log. It keeps copies of what it was given, never the
+// caller's pointers, which may point into a library unloaded since; the
+// addresses are kept as numbers, to tell which object a caller passed.
 struct DictionaryCall {
   std::string what;  // "AddDictionary", "VEKFillDictionary" or "SetFWname"
-  const IID* iid;
-  const IID* clsid;
+  IID iid;           // zero when none was given
+  IID clsid;
+  std::uintptr_t iidAddress;  // 0 for none
+  std::uintptr_t clsidAddress;
   std::string className;
   std::string functionName;
   VEKMetaClass* metaClass;
@@ -52,6 +58,8 @@ struct DictionaryCall {
   std::string text;  // the framework name for SetFWname
 };
 VEK_HOST_API const std::vector<DictionaryCall>& DictionaryCalls();
+// The address of what a caller passes, as the log keeps it.
+inline std::uintptr_t AddressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 // Called with each dictionary call as it is made (null: none). A plain
 // function pointer, so that a program can install it before any static
 // initialiser of a module runs, and see the module's state at that moment.

@@ -301,10 +301,20 @@ VEKMetaClass::~VEKMetaClass() {
 void* VEKMetaClass::operator new(std::size_t size) noexcept { return VEKHostState::AllocateComponent(size); }
 void VEKMetaClass::operator delete(void* block, std::size_t size) noexcept { VEKHostState::FreeComponent(block, size); }
 
+namespace {
+// Copies of the identifiers and their addresses; zero for none.
+void LogIds(VEKHostTesting::DictionaryCall& call, const IID* iid, const IID* clsid) {
+  if (iid) call.iid = *iid;
+  if (clsid) call.clsid = *clsid;
+  call.iidAddress = reinterpret_cast<std::uintptr_t>(iid);
+  call.clsidAddress = reinterpret_cast<std::uintptr_t>(clsid);
+}
+}  // namespace
+
 void VEKMetaClass::SetFWname(const char* frameworkName) {
   VEKHostTesting::DictionaryCall call{};
   call.what = "SetFWname";
-  call.iid = classId_;
+  LogIds(call, classId_, nullptr);
   call.className = name_ ? name_ : "";
   call.metaClass = this;
   call.text = frameworkName ? frameworkName : "";
@@ -353,8 +363,7 @@ info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className,
                         VEKMetaClass* metaClass, const char*, void*, int v1, int v2, int v3, const char*) {
   VEKHostTesting::DictionaryCall call{};
   call.what = "AddDictionary";
-  call.iid = iid;
-  call.clsid = clsid;
+  LogIds(call, iid, clsid);
   call.className = className ? className : "";
   call.functionName = functionName ? functionName : "";
   call.metaClass = metaClass;
@@ -369,8 +378,7 @@ info_dic* AddDictionary(const IID* iid, const IID* clsid, const char* className,
 VEKFillDictionary::VEKFillDictionary(const IID& iid, const IID& clsid, VEKMetaClass* metaClass, void*) {
   VEKHostTesting::DictionaryCall call{};
   call.what = "VEKFillDictionary";
-  call.iid = &iid;
-  call.clsid = &clsid;
+  LogIds(call, &iid, &clsid);
   call.className = metaClass ? metaClass->GetName() : "";
   call.metaClass = metaClass;
   LogDictionaryCall(call);

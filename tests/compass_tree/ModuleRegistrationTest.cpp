@@ -23,7 +23,8 @@ ListsAtDictionaryEntry g_atEntry;
 int g_appendedAtEntry;  // its address is what was appended
 
 void AtDictionaryCall(const VEKHostTesting::DictionaryCall& call) {
-  if (call.what != "AddDictionary" || call.iid != &IID_VEKIGraphContainerAccess) return;
+  if (call.what != "AddDictionary" || call.iidAddress != VEKHostTesting::AddressOf(&IID_VEKIGraphContainerAccess))
+    return;
   g_atEntry.seen = true;
   g_atEntry.registrySize = g_WindowRegistry.Size();
   g_atEntry.paletteSize = ColorPalette.Size();
@@ -58,7 +59,7 @@ using Calls = std::vector<VEKHostTesting::DictionaryCall>;
 Calls CallsFor(const IID& iid) {
   Calls found;
   for (const auto& call : VEKHostTesting::DictionaryCalls())
-    if (call.iid && *call.iid == iid) found.push_back(call);
+    if (call.iidAddress && call.iid == iid) found.push_back(call);
   return found;
 }
 
@@ -77,8 +78,8 @@ TEST(ModuleRegistration, LoadMadeTheDictionaryEntryOnceInOrder) {
   ASSERT_EQ(calls.size(), 3u);
 
   EXPECT_EQ(calls[0].what, "AddDictionary");
-  EXPECT_EQ(calls[0].iid, &IID_VEKIGraphContainerAccess);
-  EXPECT_EQ(calls[0].clsid, &CLSID_VEKMetaClass);
+  EXPECT_EQ(calls[0].iidAddress, VEKHostTesting::AddressOf(&IID_VEKIGraphContainerAccess));
+  EXPECT_EQ(calls[0].clsidAddress, VEKHostTesting::AddressOf(&CLSID_VEKMetaClass));
   EXPECT_EQ(calls[0].className, "VEKIGraphContainerAccess");
   EXPECT_EQ(calls[0].functionName, "MetaObject");
   EXPECT_EQ(calls[0].metaClass, meta);
@@ -88,8 +89,8 @@ TEST(ModuleRegistration, LoadMadeTheDictionaryEntryOnceInOrder) {
   EXPECT_EQ(calls[1].what, "SetFWname");
   EXPECT_EQ(calls[1].text, "VEKCompassNavigator");
   EXPECT_EQ(calls[2].what, "VEKFillDictionary");
-  EXPECT_EQ(calls[2].iid, &IID_VEKIGraphContainerAccess);
-  EXPECT_EQ(calls[2].clsid, &CLSID_VEKMetaClass);
+  EXPECT_EQ(calls[2].iidAddress, VEKHostTesting::AddressOf(&IID_VEKIGraphContainerAccess));
+  EXPECT_EQ(calls[2].clsidAddress, VEKHostTesting::AddressOf(&CLSID_VEKMetaClass));
   EXPECT_EQ(calls[2].metaClass, meta);
 
   EXPECT_EQ(VEKIGraphContainerAccess::MetaObject(), meta);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -255,3 +256,29 @@ TEST_F(ObjectModel, LateTypeIsCopiedWhenTheObjectIsMade) {
 }
 
 }  // namespace
+
+// The dictionary's log keeps what it was given, not the caller's pointers: an
+// identifier of a library unloaded since (here one freed, its storage
+// cleared first) still reads as it was, and its address as passed.
+TEST_F(ObjectModel, DictionaryLogKeepsCopiesOfTheIdentifiers) {
+  auto iid = std::make_unique<IID>(IID{0x0A0B0C0D, 0x1111, 0x2222, {9, 8, 7, 6, 5, 4, 3, 2}});
+  auto clsid = std::make_unique<IID>(IID{0x0E0F1011, 0x3333, 0x4444, {1, 2, 3, 4, 5, 6, 7, 8}});
+  const IID iidValue = *iid;
+  const IID clsidValue = *clsid;
+  const std::uintptr_t iidAddress = VEKHostTesting::AddressOf(iid.get());
+  const std::size_t logged = VEKHostTesting::DictionaryCalls().size();
+  AddDictionary(iid.get(), clsid.get(), "Gone", "MetaObject", nullptr, nullptr, nullptr, nullptr, 1, 0, 2, nullptr);
+  VEKFillDictionary filled(*iid, *clsid, nullptr, nullptr);
+  *iid = IID{};
+  *clsid = IID{};
+  iid.reset();
+  clsid.reset();
+
+  const auto& log = VEKHostTesting::DictionaryCalls();
+  ASSERT_EQ(log.size(), logged + 2);
+  for (std::size_t i = logged; i < log.size(); ++i) {
+    EXPECT_TRUE(log[i].iid == iidValue) << log[i].what;
+    EXPECT_TRUE(log[i].clsid == clsidValue) << log[i].what;
+    EXPECT_EQ(log[i].iidAddress, iidAddress) << log[i].what;
+  }
+}

@@ -13,9 +13,9 @@
 namespace {
 
 // The module, loaded once for the whole program, and what its load did to
-// the host. It stays loaded (OpenLibrary never unloads it): the host keeps
-// the metaclass, which points at the module's identifier, for the life of
-// the process.
+// the host. It stays loaded (OpenLibrary never unloads it; the module also
+// makes itself resident, which is no host call and so none of what is
+// counted here: module_unload_tests checks that step).
 struct Load {
   void* module = nullptr;
   std::string error;                                  // why it could not be loaded
@@ -95,8 +95,9 @@ TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionaryAndNothingElse) 
   ASSERT_EQ(load.calls.size(), 3u);
   const VEKHostTesting::DictionaryCall& add = load.calls[0];
   EXPECT_EQ(add.what, "AddDictionary");
-  EXPECT_EQ(add.iid, iid);
-  EXPECT_EQ(add.clsid, &CLSID_VEKMetaClass);
+  EXPECT_EQ(add.iidAddress, VEKHostTesting::AddressOf(iid));
+  EXPECT_TRUE(add.iid == expected);
+  EXPECT_EQ(add.clsidAddress, VEKHostTesting::AddressOf(&CLSID_VEKMetaClass));
   EXPECT_EQ(add.className, "VEKIGraphContainerAccess");
   EXPECT_EQ(add.functionName, "MetaObject");
   EXPECT_EQ(add.metaClass, meta);
@@ -107,8 +108,8 @@ TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionaryAndNothingElse) 
   EXPECT_EQ(name.text, "VEKCompassNavigator");
   const VEKHostTesting::DictionaryCall& fill = load.calls[2];
   EXPECT_EQ(fill.what, "VEKFillDictionary");
-  EXPECT_EQ(fill.iid, iid);
-  EXPECT_EQ(fill.clsid, &CLSID_VEKMetaClass);
+  EXPECT_EQ(fill.iidAddress, VEKHostTesting::AddressOf(iid));
+  EXPECT_EQ(fill.clsidAddress, VEKHostTesting::AddressOf(&CLSID_VEKMetaClass));
   EXPECT_EQ(fill.metaClass, meta);
 
   // Nothing else: the one metaclass made, no component alive, nothing
