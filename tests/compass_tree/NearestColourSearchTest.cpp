@@ -1,12 +1,14 @@
 // The nearest-colour search against a plain scan of all 54 positions, for
-// every in-range colour and a table of out-of-range ones. (Compiled with
+// every in-range colour and a broad sample of out-of-range ones. (Compiled with
 // optimisation in every configuration: it makes 2^24 searches.)
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
@@ -88,22 +90,47 @@ TEST_F(NearestColourSearchTest, EveryInRangeColourGetsThePositionOfAFullScan) {
   EXPECT_EQ(wrong, 0) << first.str();
 }
 
+// Out of range the search scans every position. The sample: colours with one,
+// two or three channels just outside 0..255 and the others anywhere in it,
+// colours far outside, and the extremes of int. It is broad enough that each
+// position that can be nearest to an out-of-range colour is the answer at
+// least once: all but the two greys 15 (128, 128, 128) and 44 (136, 136, 136),
+// which lie so deep inside that every colour nearer to them than to any other
+// is in range (the test above covers them).
 TEST_F(NearestColourSearchTest, OutOfRangeColoursGetThePositionOfAFullScan) {
-  const Rgb cases[] = {{300, -20, 0},
-                       {-1, -1, -1},
-                       {256, 256, 256},
-                       {-1, 128, 255},
-                       {128, 256, 128},
-                       {0, 0, -1},
-                       {1000, 1000, -1000},
-                       {-40, 300, 120},
-                       {255, 255, 256},
-                       {INT_MAX, 0, 0},
-                       {INT_MIN, INT_MIN, INT_MIN},
-                       {INT_MAX, INT_MIN, 128},
-                       {-46341, 46341, 0}};
-  for (const Rgb& c : cases)
-    EXPECT_EQ(NearestPalettePosition(c[0], c[1], c[2]), Scan(c[0], c[1], c[2])) << c[0] << "," << c[1] << "," << c[2];
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state](int low, int high) {  // uniform enough in [low, high]
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return low + static_cast<int>((state >> 33) % static_cast<std::uint64_t>(high - low + 1));
+  };
+  std::vector<Rgb> sample = {{300, -20, 0},         {-1, -1, -1},         {256, 256, 256},     {INT_MAX, 0, 0},
+                             {INT_MIN, INT_MIN, INT_MIN}, {INT_MAX, INT_MIN, 128}, {-46341, 46341, 0}};
+  for (int n = 0; n < 30000; ++n) {
+    Rgb c{next(0, 255), next(0, 255), next(0, 255)};
+    const int outside = next(1, 7);  // which channels lie outside, as bits
+    for (int k = 0; k < 3; ++k) {
+      if (!(outside >> k & 1)) continue;
+      const int beyond = n % 10 == 0 ? next(1, 1 << 20) : next(1, 64);
+      c[k] = next(0, 1) ? -beyond : 255 + beyond;
+    }
+    sample.push_back(c);
+  }
+  std::set<int> answers;
+  long wrong = 0;
+  std::ostringstream first;
+  for (const Rgb& c : sample) {
+    const int found = NearestPalettePosition(c[0], c[1], c[2]);
+    const int expected = Scan(c[0], c[1], c[2]);
+    answers.insert(expected);
+    if (found != expected && wrong++ < 5)
+      first << " (" << c[0] << "," << c[1] << "," << c[2] << "): " << found << " for " << expected;
+  }
+  EXPECT_EQ(wrong, 0) << first.str();
+  std::string missing;
+  for (int position = 1; position <= 54; ++position)
+    if (position != 15 && position != 44 && !answers.count(position)) missing += " " + std::to_string(position);
+  EXPECT_EQ(missing, "") << "positions never the answer of the sample";
+
   VEKUnicodeString name;
   ASSERT_EQ(GetNearestPaletteIconName(300, -20, 0, name), S_OK);
   EXPECT_EQ(name.Str(), "I_Color_255_000_000_000");
