@@ -103,8 +103,9 @@ TEST_F(NearestColourSearchTest, OutOfRangeColoursGetThePositionOfAFullScan) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return low + static_cast<int>((state >> 33) % static_cast<std::uint64_t>(high - low + 1));
   };
-  std::vector<Rgb> sample = {{300, -20, 0},         {-1, -1, -1},         {256, 256, 256},     {INT_MAX, 0, 0},
-                             {INT_MIN, INT_MIN, INT_MIN}, {INT_MAX, INT_MIN, 128}, {-46341, 46341, 0}};
+  std::vector<Rgb> sample = {
+      {300, -20, 0},           {-1, -1, -1},      {256, 256, 256}, {INT_MAX, 0, 0}, {INT_MIN, INT_MIN, INT_MIN},
+      {INT_MAX, INT_MIN, 128}, {-46341, 46341, 0}};
   for (int n = 0; n < 30000; ++n) {
     Rgb c{next(0, 255), next(0, 255), next(0, 255)};
     const int outside = next(1, 7);  // which channels lie outside, as bits

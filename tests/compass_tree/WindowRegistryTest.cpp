@@ -113,10 +113,21 @@ TEST_F(WindowRegistryTest, NullWindowIsRegisteredLikeAnyOther) {
   EXPECT_EQ(Record(1)->window, a_);
 }
 
+// The same lookups find the window while it is registered, and nothing again
+// once the registry is empty.
 TEST_F(WindowRegistryTest, LookupsOnEmptyRegistryFindNothing) {
   VEKCompassInTreeManager manager;
+  const VEKINavigContainer_var container(ContainerOf(a_));
   EXPECT_EQ(manager.FindRecordByWindow(a_), -1);
-  EXPECT_EQ(manager.FindRecordByContainer(VEKINavigContainer_var(ContainerOf(a_))), -1);
+  EXPECT_EQ(manager.FindRecordByContainer(container), -1);
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  Record(1)->containers.Append(VEKBaseUnknown_var(ContainerOf(a_)));
+  EXPECT_EQ(manager.FindRecordByWindow(a_), 1);
+  EXPECT_EQ(manager.FindRecordByContainer(container), 1);
+  VEKCompassInTreeEnabler::UnregisterWindow(a_);
+  ASSERT_EQ(g_WindowRegistry.Size(), 0);
+  EXPECT_EQ(manager.FindRecordByWindow(a_), -1);
+  EXPECT_EQ(manager.FindRecordByContainer(container), -1);
 }
 
 TEST_F(WindowRegistryTest, ContainerLookupGivesTheEarliestRecordAndMatchesOnlyContainers) {

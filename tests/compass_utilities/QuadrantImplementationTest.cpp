@@ -70,6 +70,8 @@ TEST_F(QuadrantImplementation, ProbeThatCannotBeAllocatedGivesZeroWithoutAnyQuer
 TEST_F(QuadrantImplementation, RenderingThatCannotBeMadeGivesZero) {
   VEKHostTesting::FailComponentAllocation(2);  // the probe is made, its extension is not
   EXPECT_EQ(VEKCompassNavigatorUtilities::CheckQuadrantImplementation(kRendered), 0);
+  VEKHostTesting::FailComponentAllocation(0);
+  EXPECT_EQ(VEKCompassNavigatorUtilities::CheckQuadrantImplementation(kRendered), 1) << "with memory it is found";
 }
 
 TEST_F(QuadrantImplementation, ImplementationRemovedFromTheDictionaryIsNoLongerFound) {

@@ -109,6 +109,11 @@ TEST_F(LockCacheTest, NotificationsNamingNothingRecordNothing) {
   failing->Release();
   EXPECT_EQ(g_pLockCacheTable, nullptr);
   EXPECT_EQ(Read(a), kNotHeld);
+  // The callback was listening all along: the next notification naming a
+  // component is recorded.
+  PublishNew({a}, 1, "U");
+  EXPECT_EQ(Read(a), LockedBy("U"));
+  EXPECT_EQ(Records(), 1);
 }
 
 TEST_F(LockCacheTest, SameNotificationTwiceIsHandledOnceANewOneWithTheSameContentAgain) {

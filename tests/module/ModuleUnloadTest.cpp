@@ -34,7 +34,8 @@ public:
   Driver() {
 #if defined(_WIN32)
     handle_ = LoadLibraryA(VEK_UNLOAD_DRIVER);
-    if (handle_) play_ = reinterpret_cast<PlayCycle>(GetProcAddress(static_cast<HMODULE>(handle_), "VEKPlayUnloadCycle"));
+    if (handle_)
+      play_ = reinterpret_cast<PlayCycle>(GetProcAddress(static_cast<HMODULE>(handle_), "VEKPlayUnloadCycle"));
 #else
     handle_ = dlopen(VEK_UNLOAD_DRIVER, RTLD_NOW | RTLD_LOCAL);
     if (!handle_) error_ = dlerror();
@@ -75,8 +76,7 @@ struct HostHold {
   }
 };
 HostHold Measure() {
-  return {VEKHostTesting::HostHeapBlocks(), VEKHostTesting::DictionaryCalls().size(),
-          VEKHostTesting::LiveComponents()};
+  return {VEKHostTesting::HostHeapBlocks(), VEKHostTesting::DictionaryCalls().size(), VEKHostTesting::LiveComponents()};
 }
 
 TEST(ModuleUnload, LoadUseUnloadAndReloadAHundredTimes) {
@@ -107,11 +107,12 @@ TEST(ModuleUnload, LoadUseUnloadAndReloadAHundredTimes) {
 
     // The first cycle makes what a process makes once (the interface's
     // metaclass and dictionary entry); no later one adds to what the host holds.
-    if (cycle == 1) first = Measure();
+    if (cycle == 1)
+      first = Measure();
     else
-      ASSERT_TRUE(Measure() == first) << "host heap blocks " << VEKHostTesting::HostHeapBlocks() << " (after the first cycle "
-                                      << first.heapBlocks << "), dictionary log " << Measure().logged << " ("
-                                      << first.logged << ")";
+      ASSERT_TRUE(Measure() == first) << "host heap blocks " << VEKHostTesting::HostHeapBlocks()
+                                      << " (after the first cycle " << first.heapBlocks << "), dictionary log "
+                                      << Measure().logged << " (" << first.logged << ")";
   }
 }
 

@@ -223,7 +223,9 @@ TEST(SandboxScript, TheNameTableKeepsEveryName) {
 TEST(SandboxScript, ArbitraryBytesNeverCrash) {
   const std::string seed =
       std::string(kPrelude) + "color W a:1,2,3,4 b:5\ndisplay n list=a,null\nwrite a users=u statuses=true\nexit\n";
+  ASSERT_FALSE(ParseScript(seed, "f").error) << "the unchanged script is good";
   std::mt19937 random(20261223);
+  int parsed = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text = seed;
     int edits = 1 + static_cast<int>(random() % 8);
@@ -247,8 +249,13 @@ TEST(SandboxScript, ArbitraryBytesNeverCrash) {
       EXPECT_TRUE(r.commands.empty());
       EXPECT_GT(r.error->line, 0);
       EXPECT_FALSE(r.error->message.empty());
+    } else {
+      EXPECT_FALSE(r.commands.empty());
+      ++parsed;
     }
   }
+  // Some edits leave a good script (a changed name, a byte in a comment).
+  EXPECT_GT(parsed, 10) << "of 3000 mutations, " << parsed << " parsed";
 }
 
 }  // namespace
