@@ -7,19 +7,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
 namespace VEKModuleMemory {
 
 // Allocations made so far, the number of the one that is to fail (0: none),
-// and the blocks allocated and not yet freed.
-inline long g_lAllocations = 0;
-inline long g_lFailAt = 0;
-inline long g_lLiveBlocks = 0;
+// and the blocks allocated and not yet freed. 64-bit on every platform (a
+// long has 32 bits on Windows): a long-running host makes more than 2^31
+// allocations.
+inline std::int64_t g_lAllocations = 0;
+inline std::int64_t g_lFailAt = 0;
+inline std::int64_t g_lLiveBlocks = 0;
 
 // Makes the n-th next allocation of the module fail (1 = the next); 0 disarms.
-inline void FailAllocation(long n) { g_lFailAt = n > 0 ? g_lAllocations + n : 0; }
+inline void FailAllocation(std::int64_t n) { g_lFailAt = n > 0 ? g_lAllocations + n : 0; }
 
 inline void* Allocate(std::size_t size) noexcept {
   ++g_lAllocations;

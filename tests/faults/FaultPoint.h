@@ -29,11 +29,11 @@ public:
     end_ = Count();
     Fail(0);
   }
-  long Made() const { return end_ - start_; }  // allocations between Arm and Disarm
+  long Made() const { return static_cast<long>(end_ - start_); }  // allocations between Arm and Disarm
   bool Fired() const { return failing_ > 0 && Made() >= failing_; }
 
 private:
-  long Count() const {
+  std::int64_t Count() const {
     return heap_ == Heap::Module ? VEKModuleMemory::g_lAllocations : VEKHostTesting::ComponentAllocations();
   }
   void Fail(long n) const {
@@ -45,8 +45,8 @@ private:
 
   Heap heap_;
   long failing_;
-  long start_ = 0;
-  long end_ = 0;
+  std::int64_t start_ = 0;
+  std::int64_t end_ = 0;
 };
 
 // Runs scenario(FaultPoint&) without a fault, then with each allocation of

@@ -93,7 +93,7 @@ public:
 private:
   std::vector<VEKBaseUnknown_var> held_;
   long live_ = 0;
-  long blocks_ = 0;
+  std::int64_t blocks_ = 0;
 };
 
 // The records of the table, or -1 without one.

@@ -104,7 +104,7 @@ private:
   }
   std::vector<VEKBaseUnknown_var> held_;
   long live_ = 0;
-  long blocks_ = 0;
+  std::int64_t blocks_ = 0;
 };
 
 WindowColoringRecord* OnlyRecord() {

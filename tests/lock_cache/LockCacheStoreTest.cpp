@@ -1,6 +1,7 @@
 // The cache's records, key, table and static entry points.
 #include <cstdint>
 
+#include "FixedMappings.h"
 #include "LockCacheFixture.h"
 #include "VEKNavigationTree.h"
 
@@ -80,6 +81,36 @@ TEST_F(LockCacheTest, KeyIsThePlmIdentityWhenBothKnowItElseTheImplementationObje
   EXPECT_EQ(CompareLockCacheEntries(nullptr, &ra1), -1);
   EXPECT_EQ(CompareLockCacheEntries(&ra1, nullptr), 1);
   EXPECT_EQ(HashLockCacheEntry(nullptr), 0u);
+}
+
+// Components without a PLM identity whose addresses agree in their low 32
+// bits share a hash: the key still tells them apart by the whole address.
+TEST_F(LockCacheTest, ComponentsWhoseAddressesShareTheirLow32BitsKeepRecordsOfTheirOwn) {
+  FixedMappings storage;
+  bool mapped = false;
+  for (std::uintptr_t base : {0x3f0000000000ull, 0x5a0000000000ull, 0x6b0000000000ull})
+    if ((mapped = storage.Map(base, 3))) break;
+  if (!mapped) GTEST_SKIP() << "no free addresses to place the components at";
+  VEKPLMComponent* placed[3];
+  for (int i = 0; i < 3; ++i) {
+    VEKHostTesting::PlaceNextComponentAt(storage.Page(i), FixedMappings::kSize);
+    placed[i] = new VEKPLMComponent("placed", nullptr, true);
+    ASSERT_EQ(static_cast<void*>(placed[i]), storage.Page(i));
+  }
+  SwitchOn();
+  ASSERT_EQ(Lock(placed[0], "U0"), 0);
+  ASSERT_EQ(Unlock(placed[1]), 0);
+  EXPECT_EQ(Records(), 2);
+  EXPECT_EQ(Read(placed[0]), LockedBy("U0"));
+  EXPECT_EQ(Read(placed[1]), kNotLocked);
+  EXPECT_EQ(Read(placed[2]), kNotHeld);
+  ASSERT_EQ(Write({placed[1]}, {"x"}, {"x"}, 0), 0);  // a reset takes only its own record
+  EXPECT_EQ(Read(placed[0]), LockedBy("U0"));
+  EXPECT_EQ(Read(placed[1]), kNotHeld);
+  // The records go before the components: the table's records hold references.
+  VEKHostTesting::ExitHost();
+  ResetLockCacheForTesting();
+  for (VEKPLMComponent* component : placed) EXPECT_EQ(component->Release(), 0u);
 }
 
 TEST_F(LockCacheTest, WritesRefusedUntilTheFirstReadThenTheFirstWriteMakesTheTable) {
@@ -248,7 +279,7 @@ TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   EXPECT_EQ(VEKHostTesting::PendingDelayedDestructions(), 1);
 
   // The service still hears the host until it is destroyed: it takes nothing.
-  const long moduleBefore = VEKModuleMemory::g_lAllocations;
+  const std::int64_t moduleBefore = VEKModuleMemory::g_lAllocations;
   PublishNew({a}, 1, "U");
   VEKListValVEKBaseUnknown_var refreshed;
   refreshed.Append(VEKBaseUnknown_var(a));
