@@ -10,6 +10,13 @@ void VEKThrowBadPosition(int position, int size) {
   throw std::out_of_range("position " + std::to_string(position) + " outside 1.." + std::to_string(size));
 }
 
+void* VEKCollecAllocate(std::size_t bytes) {
+  VEKHostCall call(VEKHostRaise::OutOfMemory);
+  return ::operator new(bytes);
+}
+
+void VEKCollecFree(void* block, std::size_t bytes) noexcept { ::operator delete(block, bytes); }
+
 namespace {
 char tombstoneMarker;
 void* const kTombstone = &tombstoneMarker;  // marks a removed slot

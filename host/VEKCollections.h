@@ -16,19 +16,36 @@ enum MemoryHandling { KeepAllocation = 0, ReleaseAllocation = 1 };
 // Raises the host's index error for a position outside 1..size.
 [[noreturn]] VEK_HOST_API void VEKThrowBadPosition(int position, int size);
 
+// The storage of the host's lists, from the host's heap: raises
+// std::bad_alloc when none can be had. A block is given back with the size it
+// was taken with.
+VEK_HOST_API void* VEKCollecAllocate(std::size_t bytes);
+VEK_HOST_API void VEKCollecFree(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct VEKCollecAllocator {
+  using value_type = T;
+  VEKCollecAllocator() noexcept = default;
+  template <class U>
+  VEKCollecAllocator(const VEKCollecAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(VEKCollecAllocate(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) noexcept { VEKCollecFree(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const VEKCollecAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 template <class T>
 class VEKRawList {
 public:
   explicit VEKRawList(int initialSize = 0) {
-    if (initialSize > 0) {
-      VEKHostCall call(VEKHostRaise::OutOfMemory);
-      items_.reserve(static_cast<std::size_t>(initialSize));
-    }
+    if (initialSize > 0) items_.reserve(static_cast<std::size_t>(initialSize));
   }
-  VEKRawList(const VEKRawList& other) : items_(Copy(other)) {}
+  VEKRawList(const VEKRawList& other) : items_(other.items_) {}
   VEKRawList(VEKRawList&& other) noexcept = default;
   VEKRawList& operator=(const VEKRawList& other) {
-    if (this != &other) items_ = Copy(other);
+    if (this != &other) items_ = other.items_;
     return *this;
   }
   VEKRawList& operator=(VEKRawList&& other) noexcept = default;
@@ -36,10 +53,7 @@ public:
   int Size() const { return static_cast<int>(items_.size()); }
   T& operator[](int position) { return items_[Index(position)]; }
   const T& operator[](int position) const { return items_[Index(position)]; }
-  void Append(const T& value) {
-    VEKHostCall call(VEKHostRaise::OutOfMemory);
-    items_.push_back(value);
-  }
+  void Append(const T& value) { items_.push_back(value); }
   void RemovePosition(int position) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(Index(position))); }
   void RemoveAll(VEKCollec::MemoryHandling handling = VEKCollec::ReleaseAllocation) {
     // Swapping with an empty vector frees the storage; shrink_to_fit would
@@ -47,7 +61,7 @@ public:
     // GNU-unique symbol that such a module then exports despite hidden
     // visibility.
     if (handling == VEKCollec::ReleaseAllocation)
-      std::vector<T>().swap(items_);
+      Items().swap(items_);
     else
       items_.clear();
   }
@@ -59,15 +73,12 @@ public:
   }
 
 private:
-  static std::vector<T> Copy(const VEKRawList& other) {
-    VEKHostCall call(VEKHostRaise::OutOfMemory);
-    return other.items_;
-  }
+  using Items = std::vector<T, VEKCollecAllocator<T>>;
   std::size_t Index(int position) const {
     if (position < 1 || position > Size()) VEKThrowBadPosition(position, Size());
     return static_cast<std::size_t>(position - 1);
   }
-  std::vector<T> items_;
+  Items items_;
 };
 
 using VEKRawCollPV = VEKRawList<void*>;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "VEKHostTesting.h"  // the raise seam, VEKHostCall
+
 class VEKBaseUnknown;
 struct IID;
 

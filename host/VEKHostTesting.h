@@ -114,3 +114,30 @@ VEK_HOST_API bool HostCallRaised();    // whether the armed call was reached
 VEK_HOST_API void ResetFrame();
 
 }  // namespace VEKHostTesting
+
+// Opened first by every host call that can raise, inside the host library
+// (see VEKHostTesting::RaiseAtHostCall); a program that plays the
+// application may open one in its own calls too: while tests count host calls it counts
+// this one, unless the host is already serving a call, and raises when it is
+// the one armed. Otherwise it costs one test of a flag.
+enum class VEKHostRaise { OutOfMemory, NullHandle };
+extern VEK_HOST_API bool g_vekCountHostCalls;
+class VEK_HOST_API VEKHostCall {
+public:
+  explicit VEKHostCall(VEKHostRaise kind) {
+    if (g_vekCountHostCalls) {
+      Enter(kind);
+      entered_ = true;
+    }
+  }
+  ~VEKHostCall() {
+    if (entered_) Leave();
+  }
+  VEKHostCall(const VEKHostCall&) = delete;
+  VEKHostCall& operator=(const VEKHostCall&) = delete;
+
+private:
+  static void Enter(VEKHostRaise kind);
+  static void Leave() noexcept;
+  bool entered_ = false;
+};

@@ -1,4 +1,5 @@
 #include "VEKNavigationTree.h"
+#include "VEKHostInternal.h"
 
 #include <cstdint>
 #include <cstdio>

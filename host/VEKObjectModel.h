@@ -38,32 +38,6 @@ public:
 };
 [[noreturn]] VEK_HOST_API void ThrowErrorNullVar();
 
-// Opened first by every host call that can raise (see
-// VEKHostTesting::RaiseAtHostCall): while tests count host calls it counts
-// this one, unless the host is already serving a call, and raises when it is
-// the one armed. Otherwise it costs one test of a flag.
-enum class VEKHostRaise { OutOfMemory, NullHandle };
-extern VEK_HOST_API bool g_vekCountHostCalls;
-class VEK_HOST_API VEKHostCall {
-public:
-  explicit VEKHostCall(VEKHostRaise kind) {
-    if (g_vekCountHostCalls) {
-      Enter(kind);
-      entered_ = true;
-    }
-  }
-  ~VEKHostCall() {
-    if (entered_) Leave();
-  }
-  VEKHostCall(const VEKHostCall&) = delete;
-  VEKHostCall& operator=(const VEKHostCall&) = delete;
-
-private:
-  static void Enter(VEKHostRaise kind);
-  static void Leave() noexcept;
-  bool entered_ = false;
-};
-
 // Kinds of class a metaclass describes.
 enum ENUMTypeOfClass : int {
   VEKTypeOfClass_Implementation = 1,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "VEKObjectModel.h"
+#include "VEKHostInternal.h"
 
 // Every text is made or changed in place, reusing the storage it has: the
 // host call is opened (and may raise) before anything changes.

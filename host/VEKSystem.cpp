@@ -7,6 +7,7 @@
 
 #include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
+#include "VEKHostInternal.h"
 
 namespace {
 struct ExitHandler {
