@@ -5,8 +5,9 @@ include(CMakePackageConfigHelpers)
 
 set_target_properties(VEKHost PROPERTIES EXPORT_NAME Host)
 set_target_properties(VEKCompassNavigator PROPERTIES EXPORT_NAME CompassNavigator)
+set_target_properties(VEKHostTesting PROPERTIES EXPORT_NAME HostTesting)
 
-install(TARGETS VEKHost VEKCompassNavigator EXPORT VEKCompassNavigatorTargets
+install(TARGETS VEKHost VEKCompassNavigator VEKHostTesting EXPORT VEKCompassNavigatorTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -22,6 +23,11 @@ install(FILES
 file(GLOB vek_host_headers ${PROJECT_SOURCE_DIR}/host/*.h)
 list(FILTER vek_host_headers EXCLUDE REGEX "VEKHostInternal\\.h$")
 install(FILES ${vek_host_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VEKHost)
+# The stand-in's instruments, for other modules' tests (VEK::HostTesting): a
+# component and a folder of their own, never among the contract headers.
+file(GLOB vek_host_testing_headers ${PROJECT_SOURCE_DIR}/host/testing/*.h)
+install(FILES ${vek_host_testing_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VEKHostTesting
+  COMPONENT HostTesting)
 
 set(vek_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/VEKCompassNavigator)
 install(EXPORT VEKCompassNavigatorTargets NAMESPACE VEK:: DESTINATION ${vek_package_dir})

@@ -90,7 +90,7 @@ public:
   static const char* ClassName();
 
   // Never throw: null when no memory can be had (or a test made it fail).
-  // The storage is filled with VEKHostTesting::kPoisonByte when freed.
+  // The storage is filled with a poison pattern when freed.
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* block, std::size_t size) noexcept;
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "VEKObjectModel.h"
 #include "VEKHostInternal.h"
+#include "VEKObjectModel.h"
 
 // Every text is made or changed in place, reusing the storage it has: the
 // host call is opened (and may raise) before anything changes.

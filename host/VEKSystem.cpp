@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "VEKHostInternal.h"
 #include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
-#include "VEKHostInternal.h"
 
 namespace {
 struct ExitHandler {

@@ -11,6 +11,13 @@ if grep -nE '\bfriend\b|Testing' "$work/prefix/include/VEKCompassNavigator/"*.h 
   echo "an installed header of the module declares test access" >&2
   exit 1
 fi
+# The host's contract headers hold no instrument: those are in a folder of their own.
+if ls "$work/prefix/include/VEKHost/" | grep -i testing >&2 ||
+  grep -lE 'VEKHostTesting|VEKHostCall|g_vekCountHostCalls' "$work/prefix/include/VEKHost/"*.h >&2; then
+  echo "an installed contract header of the host declares an instrument" >&2
+  exit 1
+fi
+[ -f "$work/prefix/include/VEKHostTesting/VEKHostTesting.h" ] || { echo "the instruments are not installed" >&2; exit 1; }
 flags=""
 [ -n "$sanitize" ] && flags="-fsanitize=$sanitize"
 cmake -S "$source/tests/consumer/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
