@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "VEKApplicationFrame.h"
 #include "VEKHostInternal.h"
 #include "VEKObjectModel.h"
+#include "VEKPLMServices.h"
 
 namespace VEKHostState {
 
@@ -164,3 +166,15 @@ void VEKHostCall::Enter(VEKHostRaise kind) {
 }
 
 void VEKHostCall::Leave() noexcept { --VEKHostState::callDepth; }
+
+void VEKHostTesting::ResetFrame() {
+  VEKFrmLayout::SetCurrentLayout(nullptr);
+  VEKSession::Close();
+  VEKNavEventManager::SetPresent(false);
+  VEKNavEventManager::SetPresent(true);
+  VEKNavEventManager::Instance();
+  VEKPLMSpaceServices::SetAvailable(true);
+  VEKApplication::MainApplication()->RemoveAllSubscriptions();
+  VEKHostState::SetRedrawListenerImpl(nullptr);
+  VEKHostState::ClearSubscriberCallbacksRemovals();
+}
