@@ -13,6 +13,21 @@ namespace VEKHostState {
 
 extern long liveComponents;
 
+// Texts the object model keeps: a copy on the C heap (null for null), and
+// whether two are equal (never when either is null).
+char* CopyText(const char* text);
+bool SameText(const char* a, const char* b);
+
+// The dictionary's log: copies of the identifiers with their addresses, and
+// the call entered in the log (and passed to the listener).
+void LogIds(VEKHostTesting::DictionaryCall& call, const IID* iid, const IID* clsid);
+void LogDictionaryCall(const VEKHostTesting::DictionaryCall& call);
+// False when no late type offers an extension for iid (most queries that
+// fail); true when one may.
+bool MayBeExtended(const IID& iid);
+// The factory of the extension that impl's late type offers for iid, or null.
+const VEKExtensionFactory* FindExtension(const VEKBaseUnknown* impl, const IID& iid);
+
 void* AllocateComponent(std::size_t size) noexcept;
 void FreeComponent(void* block, std::size_t size) noexcept;  // poisons it first
 
