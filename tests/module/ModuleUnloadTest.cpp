@@ -7,62 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "PlainLibrary.h"
 #include "VEKApplicationFrame.h"
 #include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace {
 
 using PlayCycle = int (*)(char* icon, char* secondary, char* after, std::size_t size);
-
-// The driver library, opened plainly and closed again: nothing here keeps it,
-// or the module it brings, loaded.
-class Driver {
-public:
-  Driver() {
-#if defined(_WIN32)
-    handle_ = LoadLibraryA(VEK_UNLOAD_DRIVER);
-    if (handle_)
-      play_ = reinterpret_cast<PlayCycle>(GetProcAddress(static_cast<HMODULE>(handle_), "VEKPlayUnloadCycle"));
-#else
-    handle_ = dlopen(VEK_UNLOAD_DRIVER, RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) error_ = dlerror();
-    if (handle_) play_ = reinterpret_cast<PlayCycle>(dlsym(handle_, "VEKPlayUnloadCycle"));
-#endif
-  }
-  ~Driver() { Close(); }
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
-  bool Close() {
-    if (!handle_) return true;
-    void* handle = handle_;
-    handle_ = nullptr;
-#if defined(_WIN32)
-    return FreeLibrary(static_cast<HMODULE>(handle)) != 0;
-#else
-    return dlclose(handle) == 0;
-#endif
-  }
-  PlayCycle Play() const { return play_; }
-  const std::string& Error() const { return error_; }
-
-private:
-  void* handle_ = nullptr;
-  PlayCycle play_ = nullptr;
-  std::string error_;
-};
 
 const IID kGraphContainerAccess = {0x03C7AB86, 0x4FEA, 0x4C94, {0xB8, 0x86, 0xBC, 0x95, 0xE5, 0xA1, 0xE4, 0xD2}};
 
@@ -86,10 +41,12 @@ TEST(ModuleUnload, LoadUseUnloadAndReloadAHundredTimes) {
   for (int cycle = 1; cycle <= 100; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     {
-      Driver driver;
-      ASSERT_NE(driver.Play(), nullptr) << driver.Error();
+      PlainLibrary driver(VEK_UNLOAD_DRIVER);
+      // A function's address comes back as an object's: converted through an integer.
+      auto play = reinterpret_cast<PlayCycle>(reinterpret_cast<std::uintptr_t>(driver.Find("VEKPlayUnloadCycle")));
+      ASSERT_NE(play, nullptr) << driver.Error();
       char icon[64] = {}, secondary[64] = {}, after[64] = {};
-      EXPECT_EQ(driver.Play()(icon, secondary, after, sizeof icon), 0);
+      EXPECT_EQ(play(icon, secondary, after, sizeof icon), 0);
       EXPECT_STREQ(icon, "I_Color_255_165_000_000");
       EXPECT_STREQ(secondary, "I_Part");
       EXPECT_STREQ(after, "I_Part");
