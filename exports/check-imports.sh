@@ -10,7 +10,9 @@
 # (with $OBJDUMP, by default objdump): the names listed under the host's DLL.
 # The names are mangled alike on both, except that std::size_t is unsigned
 # long long on Windows and unsigned long on Linux: the Windows names are
-# compared demangled, with that one difference taken out.
+# compared demangled, with that one difference taken out. A DLL imports no
+# type information (its C++ run-time compares type names by text): the
+# list's typeinfo lines do not apply to it.
 set -euo pipefail
 lib=$1
 host=$2
@@ -27,7 +29,7 @@ if [ $dll = 1 ]; then
   [ -n "$actual" ] || { echo "no imports from $hostname in $lib" >&2; exit 1; }
   normal() { c++filt | sed 's/unsigned long long/unsigned long/g' | LC_ALL=C sort -u; }
   actual=$(printf '%s\n' "$actual" | normal)
-  expected=$(grep -v '^#' "$list" | sed '/^$/d' | normal)
+  expected=$(grep -v '^#' "$list" | sed '/^$/d' | grep -v '^_ZTI' | normal)
 else
   actual=$(LC_ALL=C comm -12 \
     <(nm -D --undefined-only -P "$lib" | awk '$2 == "U" {print $1}' | LC_ALL=C sort -u) \
