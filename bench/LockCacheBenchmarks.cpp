@@ -13,6 +13,7 @@
 #include "AllocationCounter.h"
 #include "BenchHost.h"
 #include "BenchRegistry.h"
+#include "VEKHostTesting.h"
 #include "VEKPLMLockCacheServices.h"
 
 namespace {
@@ -190,7 +191,7 @@ void Purge(benchmark::State& state, int n, bool baseline) {
     gone.Append(s.components[i]);
     users.Append(s.users[i]);
     statuses.Append(s.statuses[i]);
-    static_cast<VEKPLMComponent*>(s.components[i])->SetResolvable(false);
+    VEKHostTesting::SetResolvable(static_cast<VEKPLMComponent*>(s.components[i]), false);
   }
   HandCache* hand = baseline ? &s.Hand() : nullptr;
   auto* layout = static_cast<VEKFrmLayout*>(s.layout.GetPointer());
@@ -234,7 +235,7 @@ void Purge(benchmark::State& state, int n, bool baseline) {
   }
   if (open) layout->CloseWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
   VEKApplication::MainApplication()->RemoveAllSubscriptions();
-  for (int i = 1; i <= gone.Size(); ++i) static_cast<VEKPLMComponent*>(gone[i])->SetResolvable(true);
+  for (int i = 1; i <= gone.Size(); ++i) VEKHostTesting::SetResolvable(static_cast<VEKPLMComponent*>(gone[i]), true);
   if (baseline)
     for (int i = 1; i <= gone.Size(); ++i) hand->Set(gone[i], users[i], statuses[i]);
   else

@@ -54,7 +54,7 @@ public:
     eventManager_ = in_.ConsumeBool() || in_.ConsumeBool();
     VEKNavEventManager::SetPresent(eventManager_);
     sessionAnswers_ = in_.ConsumeIntegralInRange<int>(0, 3) != 0;
-    VEKSession::Open()->SetAnswersRefreshEvents(sessionAnswers_);
+    VEKHostTesting::SetAnswersRefreshEvents(VEKSession::Open(), sessionAnswers_);
     for (auto*& layout : layouts_) layout = Hold(new VEKFrmLayout);
     VEKFrmLayout::SetCurrentLayout(layouts_[0]);
     for (int c = 0; c < kComponents; ++c) {
@@ -202,7 +202,7 @@ private:
     VEKDRUNavLockUnlockNotification* notification =
         derived ? new FuzzDerivedNotification(components, operation, VEKUnicodeString(user))
                 : new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(user));
-    if (listFails) notification->SetListObjectsResult(E_FAIL);
+    if (listFails) VEKHostTesting::SetListObjectsResult(notification, E_FAIL);
     if (kept_) kept_->Release();
     kept_ = notification;  // kept for a later delivery of the same one
     ++keptId_;
@@ -282,7 +282,7 @@ private:
       VEKPLMSpaceServices::SetAvailable(spaceAvailable_);
     } else {
       resolvable_[pick] = !resolvable_[pick];
-      components_[pick]->SetResolvable(resolvable_[pick]);
+      VEKHostTesting::SetResolvable(components_[pick], resolvable_[pick]);
     }
   }
 

@@ -42,9 +42,10 @@ void CheckCompass(FuzzedDataProvider& in, bool refresh) {
     window = new VEKFrmWindow("w");
     layout->OpenWindow(window);
     window->Release();
-    if (frame == 2) window->RefuseInterface(IID_VEKIPLMCompassBehaviorMngt);
-    if (frame == 3) window->RefuseInterface(IID_VEKIPLMCompassQuadrantsCustomizationMngt, E_NOINTERFACE);
-    window->SetUpdateBehaviorResult(updateResult);
+    if (frame == 2) VEKHostTesting::RefuseInterface(window, IID_VEKIPLMCompassBehaviorMngt);
+    if (frame == 3)
+      VEKHostTesting::RefuseInterface(window, IID_VEKIPLMCompassQuadrantsCustomizationMngt, E_NOINTERFACE);
+    VEKHostTesting::SetUpdateBehaviorResult(window, updateResult);
   }
   const long live = VEKHostTesting::LiveComponents();
   long result = refresh ? VEKCompassNavigatorUtilities::RefreshCompass(VEKString(fullId))
@@ -61,8 +62,8 @@ void CheckCompass(FuzzedDataProvider& in, bool refresh) {
       refresh ? vek_model::RefreshCompass(compass, fullId) : vek_model::ActivateQuadrant(compass, quadrant, fullId);
   VEK_FUZZ_CHECK(result == expected.result, "result %ld, expected %ld", result, expected.result);
   if (window)
-    VEK_FUZZ_CHECK(window->CompassCalls() == expected.calls, "%zu compass calls, %zu expected",
-                   window->CompassCalls().size(), expected.calls.size());
+    VEK_FUZZ_CHECK(VEKHostTesting::CompassCalls(window) == expected.calls, "%zu compass calls, %zu expected",
+                   VEKHostTesting::CompassCalls(window).size(), expected.calls.size());
   VEKFrmLayout::SetCurrentLayout(nullptr);
 }
 

@@ -142,9 +142,9 @@ private:
   void Refuse(int w) {
     refusesAccess_[w] = !refusesAccess_[w];
     if (refusesAccess_[w])
-      world_.windows[w]->RefuseInterface(IID_VEKIGraphContainerAccess);
+      VEKHostTesting::RefuseInterface(world_.windows[w], IID_VEKIGraphContainerAccess);
     else
-      world_.windows[w]->AnswerInterface(IID_VEKIGraphContainerAccess);
+      VEKHostTesting::AnswerInterface(world_.windows[w], IID_VEKIGraphContainerAccess);
   }
 
   void Step() {
@@ -268,14 +268,15 @@ private:
       list.Append(VEKBaseUnknown_var(candidates.back()));
     }
     const VEKUnicodeString icon(pick < kNodes ? kNodeSpecs[pick].icon : "I_Part");
-    std::size_t before = node ? node->Calls().size() : 0;
+    std::size_t before = node ? VEKHostTesting::Calls(node).size() : 0;
     if (single)
       VEKCompassInTreeEnabler::NodeIconDisplay(candidates[0], nodeObject, icon);
     else
       VEKCompassInTreeEnabler::NodeIconDisplay2(list, nodeObject, icon);
     if (!node) return;
 
-    std::vector<std::string> calls(node->Calls().begin() + static_cast<std::ptrdiff_t>(before), node->Calls().end());
+    std::vector<std::string> calls(VEKHostTesting::Calls(node).begin() + static_cast<std::ptrdiff_t>(before),
+                                   VEKHostTesting::Calls(node).end());
     std::vector<std::string> expected;
     if (!(single && !candidates[0])) expected = ExpectedCalls(pick, candidates, icon.Str());
     VEK_FUZZ_CHECK(calls == expected, "node %d: %zu calls, %zu expected (first: %s / %s)", pick, calls.size(),
@@ -321,8 +322,9 @@ private:
                    g_WindowRegistry.Size(), records.size());
     for (int i = 1; i <= g_WindowRegistry.Size(); ++i) CheckRecord(i, records[static_cast<std::size_t>(i - 1)]);
     for (int o = 0; o < 4; ++o)
-      VEK_FUZZ_CHECK(world_.components[o]->RedrawCount() == redraws_[o], "object %d redrawn %d times, model %d", o,
-                     world_.components[o]->RedrawCount(), redraws_[o]);
+      VEK_FUZZ_CHECK(VEKHostTesting::RedrawCount(world_.components[o]) == redraws_[o],
+                     "object %d redrawn %d times, model %d", o, VEKHostTesting::RedrawCount(world_.components[o]),
+                     redraws_[o]);
   }
 
   static std::vector<int> Values(const VEKRawCollint& list) {

@@ -52,5 +52,4 @@ void VEKApplication::Forget(VEKCommand* command) {
                        subscriptions_.end());
 }
 
-
 void VEKApplication::RemoveAllSubscriptions() { subscriptions_.clear(); }

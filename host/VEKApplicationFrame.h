@@ -106,8 +106,7 @@ class VEKINavigContainer;
 
 // A document window. It holds the navigation containers its tree shows and
 // natively answers the compass behaviour and quadrant customisation
-// interfaces (recording what they are asked); a test or the application can
-// make it refuse any interface.
+// interfaces.
 class VEK_HOST_API VEKFrmWindow : public VEKEventSubscriber {
   VEK_DECLARE_METACLASS(VEKFrmWindow)
 public:
@@ -126,17 +125,8 @@ public:
   void AddNavigContainer(VEKBaseUnknown* container);
   const VEKListValVEKBaseUnknown_var& NavigContainers() const { return containers_; }
 
-  // Make queries for iid fail with result (negative), or answer again.
-  void RefuseInterface(const IID& iid, HRESULT result = E_NOINTERFACE);
-  void AnswerInterface(const IID& iid);
-
-  // What the window's compass was asked, one line a call, and what
-  // UpdateBehavior returns.
-  std::vector<std::string>& CompassCalls() { return compassCalls_; }
-  void SetUpdateBehaviorResult(HRESULT result) { updateBehaviorResult_ = result; }
-  HRESULT UpdateBehaviorResult() const { return updateBehaviorResult_; }
-
 private:
+  friend struct VEKHostState::Access;
   std::string name_;
   VEKListValVEKBaseUnknown_var containers_;
   std::vector<std::pair<IID, HRESULT>> refused_;
@@ -227,12 +217,12 @@ public:
   // Host side.
   static VEKSession* Open();  // opens the session if none is open
   static void Close();
-  void SetAnswersRefreshEvents(bool answers) { answersRefresh_ = answers; }
   static const char* RefreshEventName();
   // Publishes a refresh naming objects.
   void Refresh(const VEKListValVEKBaseUnknown_var& objects);
 
 private:
+  friend struct VEKHostState::Access;
   bool answersRefresh_ = true;
 };
 
@@ -248,9 +238,9 @@ public:
   HRESULT ListObjects(VEKListPtrVEKIPLMComponent& components) const;  // appends
   int GetOperation() const { return operation_; }                     // 0 for an unlock
   VEKUnicodeString getLockUserId() const { return user_; }
-  void SetListObjectsResult(HRESULT result) { listResult_ = result; }  // a negative one fails ListObjects
 
 private:
+  friend struct VEKHostState::Access;
   VEKListPtrVEKIPLMComponent components_;
   int operation_;
   VEKUnicodeString user_;

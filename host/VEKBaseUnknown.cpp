@@ -60,7 +60,8 @@ HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
     }
     // Nor an interface that no extension offers, of an object that extends
     // nothing: the answer is no, and the out pointer stays as it was.
-    if (meta && !(iid == IID_VEKBaseUnknown) && !VEKHostState::MayBeExtended(iid) && GetImpl(0) == this) return E_NOINTERFACE;
+    if (meta && !(iid == IID_VEKBaseUnknown) && !VEKHostState::MayBeExtended(iid) && GetImpl(0) == this)
+      return E_NOINTERFACE;
     return FullQueryInterface(iid, out, meta, true);
   }
   return FullQueryInterface(iid, out, nullptr, false);

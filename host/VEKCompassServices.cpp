@@ -28,13 +28,13 @@ class WindowCompassBehavior : public VEKIPLMCompassBehaviorMngt {
 public:
   HRESULT SetActiveQuadrant(int& quadrant) override {
     VEKHostCall call(VEKHostRaise::NullHandle);
-    WindowOf(this)->CompassCalls().push_back("SetActiveQuadrant(" + std::to_string(quadrant) + ")");
+    VEKHostTesting::CompassCalls(WindowOf(this)).push_back("SetActiveQuadrant(" + std::to_string(quadrant) + ")");
     return S_OK;
   }
   HRESULT UpdateBehavior(int mode) override {
     VEKHostCall call(VEKHostRaise::NullHandle);
-    WindowOf(this)->CompassCalls().push_back("UpdateBehavior(" + std::to_string(mode) + ")");
-    return WindowOf(this)->UpdateBehaviorResult();
+    VEKHostTesting::CompassCalls(WindowOf(this)).push_back("UpdateBehavior(" + std::to_string(mode) + ")");
+    return VEKHostTesting::UpdateBehaviorResult(WindowOf(this));
   }
 };
 
@@ -42,7 +42,8 @@ class WindowQuadrantsCustomization : public VEKIPLMCompassQuadrantsCustomization
 public:
   HRESULT SetQuadrantIds(const VEKString& quadrantId, const VEKString& fullId) override {
     VEKHostCall call(VEKHostRaise::NullHandle);
-    WindowOf(this)->CompassCalls().push_back("SetQuadrantIds(\"" + quadrantId.Str() + "\", \"" + fullId.Str() + "\")");
+    VEKHostTesting::CompassCalls(WindowOf(this))
+        .push_back("SetQuadrantIds(\"" + quadrantId.Str() + "\", \"" + fullId.Str() + "\")");
     return S_OK;
   }
 };

@@ -40,7 +40,7 @@ using ExtensionIndex = std::unordered_map<IID, std::vector<ExtensionEntry>, IIDH
 struct Dictionary {
   std::vector<std::pair<IID, VEKMetaClass*>> interfaces;
   ExtensionIndex extensions;
-  std::uint64_t extendedFilter = 0;                // the FilterBit of every key of extensions
+  std::uint64_t extendedFilter = 0;  // the FilterBit of every key of extensions
   std::vector<VEKHostTesting::DictionaryCall> calls;
 };
 
@@ -139,7 +139,8 @@ VEKMetaClass* VEKDictionary::FindInterface(const IID& iid) {
 
 const IID* VEKDictionary::FindInterfaceId(const char* interfaceName) {
   for (const auto& entry : TheDictionary().interfaces)
-    if (entry.second && VEKHostState::SameText(entry.second->GetName(), interfaceName)) return &entry.second->GetClassId();
+    if (entry.second && VEKHostState::SameText(entry.second->GetName(), interfaceName))
+      return &entry.second->GetClassId();
   return nullptr;
 }
 

@@ -20,16 +20,6 @@ void VEKFrmWindow::AddNavigContainer(VEKBaseUnknown* container) {
   if (container) containers_.Append(VEKBaseUnknown_var(container));
 }
 
-void VEKFrmWindow::RefuseInterface(const IID& iid, HRESULT result) {
-  AnswerInterface(iid);
-  refused_.emplace_back(iid, result < 0 ? result : E_NOINTERFACE);
-}
-
-void VEKFrmWindow::AnswerInterface(const IID& iid) {
-  refused_.erase(std::remove_if(refused_.begin(), refused_.end(), [&](const auto& r) { return r.first == iid; }),
-                 refused_.end());
-}
-
 HRESULT VEKFrmWindow::QueryInterface(const IID& iid, void** out) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   VEKHostState::QueryArrival arrival(out, "QueryInterface");

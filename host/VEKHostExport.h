@@ -15,6 +15,12 @@
 #define VEK_HOST_API
 #endif
 
+// The stand-in's own access to what its classes keep private (the state its
+// instruments read and set); defined inside the host library only.
+namespace VEKHostState {
+struct Access;
+}
+
 // HRESULT-style result codes shared by the host and its modules.
 using HRESULT = long;
 inline constexpr HRESULT S_OK = 0;

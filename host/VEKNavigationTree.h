@@ -52,8 +52,7 @@ private:
   std::string name_;
 };
 
-// The host's tree node. It records every pixmap call, in order, as one line:
-// "ResetNodePixmaps", "SetNodePixmap(NAME)", "SetNodeSecondaryPixmap(NAME,A,B,C)".
+// The host's tree node.
 class VEK_HOST_API VEKGraphNode : public VEKIGraphNode {
   VEK_DECLARE_METACLASS(VEKGraphNode)
 public:
@@ -74,13 +73,8 @@ public:
   static void RegisterPixmapName(const char* iconName);
   static const char* PlaceholderPixmapName();  // "I_PlaceHolder"
 
-  // Host side.
-  const VEKUnicodeString& DefaultIcon() const { return defaultIcon_; }
-  std::vector<std::string>& Calls() { return calls_; }
-  void SetContainer(VEKBaseUnknown* container) { container_ = container; }
-  void SetObject(VEKBaseUnknown* object) { object_ = object; }
-
 private:
+  friend struct VEKHostState::Access;
   VEKBaseUnknown_var container_;
   VEKBaseUnknown_var object_;
   VEKUnicodeString defaultIcon_;

@@ -58,7 +58,6 @@ void VEKNotification::operator delete(void* block, std::size_t size) noexcept {
   VEKBaseUnknown::operator delete(block, size);
 }
 
-
 VEK_DEFINE_INTERFACE_METACLASS(VEKNotifWithObjects, VEKNotification, kNotifWithObjectsId)
 
 VEKNotifWithObjects::VEKNotifWithObjects(const VEKListValVEKBaseUnknown_var& objects) : objects_(objects) {}

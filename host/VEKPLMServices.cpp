@@ -34,7 +34,7 @@ public:
     if (!id) return E_FAIL;
     auto range = Loaded().equal_range(id->Id());
     for (auto it = range.first; it != range.second; ++it)
-      if (it->second->Resolvable()) {
+      if (VEKHostTesting::Resolvable(it->second)) {
         // Asked for the component itself, it answers its implementation object.
         if (iid == CLSID_VEKBaseUnknown || iid == IID_VEKBaseUnknown) {
           it->second->AddRef();
@@ -52,7 +52,7 @@ public:
   HRESULT Redraw() override {
     VEKHostCall call(VEKHostRaise::NullHandle);
     auto* component = static_cast<VEKPLMComponent*>(GetImpl(0));
-    component->CountRedraw();
+    VEKHostTesting::CountRedraw(component);
     VEKHostState::NotifyRedraw(component);
     return S_OK;
   }

@@ -74,12 +74,9 @@ public:
   // Host side.
   const std::string& Name() const { return name_; }
   VEKPLMIdentificator* Identity() const { return identity_; }
-  void SetResolvable(bool resolvable) { resolvable_ = resolvable; }
-  bool Resolvable() const { return resolvable_; }
-  int RedrawCount() const { return redrawCount_; }
-  void CountRedraw() { ++redrawCount_; }
 
 private:
+  friend struct VEKHostState::Access;
   std::string name_;
   VEKPLMIdentificator* identity_;
   bool answersRedraw_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VEKApplicationFrame.h"
+#include "VEKHostAccess.h"
 #include "VEKHostInternal.h"
 #include "VEKObjectModel.h"
 #include "VEKPLMServices.h"
@@ -178,3 +179,40 @@ void VEKHostTesting::ResetFrame() {
   VEKHostState::SetRedrawListenerImpl(nullptr);
   VEKHostState::ClearSubscriberCallbacksRemovals();
 }
+
+// ---------------------------------------------------------------------------
+using Access = VEKHostState::Access;
+
+void VEKHostTesting::RefuseInterface(VEKFrmWindow* window, const IID& iid, HRESULT result) {
+  AnswerInterface(window, iid);
+  Access::Refused(window).emplace_back(iid, result < 0 ? result : E_NOINTERFACE);
+}
+
+void VEKHostTesting::AnswerInterface(VEKFrmWindow* window, const IID& iid) {
+  auto& refused = Access::Refused(window);
+  for (auto it = refused.begin(); it != refused.end();) it = it->first == iid ? refused.erase(it) : it + 1;
+}
+
+std::vector<std::string>& VEKHostTesting::CompassCalls(VEKFrmWindow* window) { return Access::CompassCalls(window); }
+void VEKHostTesting::SetUpdateBehaviorResult(VEKFrmWindow* window, HRESULT result) {
+  Access::UpdateBehaviorResult(window) = result;
+}
+HRESULT VEKHostTesting::UpdateBehaviorResult(VEKFrmWindow* window) { return Access::UpdateBehaviorResult(window); }
+void VEKHostTesting::SetAnswersRefreshEvents(VEKSession* session, bool answers) {
+  Access::AnswersRefresh(session) = answers;
+}
+void VEKHostTesting::SetListObjectsResult(VEKDRUNavLockUnlockNotification* notification, HRESULT result) {
+  Access::ListObjectsResult(notification) = result;
+}
+std::vector<std::string>& VEKHostTesting::Calls(VEKGraphNode* node) { return Access::Calls(node); }
+const VEKUnicodeString& VEKHostTesting::DefaultIcon(const VEKGraphNode* node) { return Access::DefaultIcon(node); }
+void VEKHostTesting::SetContainer(VEKGraphNode* node, VEKBaseUnknown* container) {
+  Access::Container(node) = container;
+}
+void VEKHostTesting::SetObject(VEKGraphNode* node, VEKBaseUnknown* object) { Access::Object(node) = object; }
+void VEKHostTesting::SetResolvable(VEKPLMComponent* component, bool resolvable) {
+  Access::Resolvable(component) = resolvable;
+}
+bool VEKHostTesting::Resolvable(VEKPLMComponent* component) { return Access::Resolvable(component); }
+int VEKHostTesting::RedrawCount(VEKPLMComponent* component) { return Access::RedrawCount(component); }
+void VEKHostTesting::CountRedraw(VEKPLMComponent* component) { ++Access::RedrawCount(component); }

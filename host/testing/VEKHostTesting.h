@@ -14,6 +14,13 @@
 
 #include "VEKObjectModel.h"
 
+class VEKFrmWindow;
+class VEKSession;
+class VEKDRUNavLockUnlockNotification;
+class VEKGraphNode;
+class VEKPLMComponent;
+class VEKUnicodeString;
+
 namespace VEKHostTesting {
 
 // Components alive now (every VEKBaseUnknown, extensions included).
@@ -107,6 +114,34 @@ inline constexpr unsigned char kPoisonByte = 0xA5;
 VEK_HOST_API void RaiseAtHostCall(long k);
 VEK_HOST_API long HostCallsCounted();  // since the last RaiseAtHostCall
 VEK_HOST_API bool HostCallRaised();    // whether the armed call was reached
+
+// Instruments of the stand-in's components.
+// A document window: queries for iid fail with result (negative) until it
+// answers again; what its compass was asked, one line a call; what its
+// compass's UpdateBehavior returns (S_OK at first).
+VEK_HOST_API void RefuseInterface(VEKFrmWindow* window, const IID& iid, HRESULT result = E_NOINTERFACE);
+VEK_HOST_API void AnswerInterface(VEKFrmWindow* window, const IID& iid);
+VEK_HOST_API std::vector<std::string>& CompassCalls(VEKFrmWindow* window);
+VEK_HOST_API void SetUpdateBehaviorResult(VEKFrmWindow* window, HRESULT result);
+VEK_HOST_API HRESULT UpdateBehaviorResult(VEKFrmWindow* window);
+// The session answers VEKIRefreshEvents, or not.
+VEK_HOST_API void SetAnswersRefreshEvents(VEKSession* session, bool answers);
+// A negative result makes the notification's ListObjects fail with it.
+VEK_HOST_API void SetListObjectsResult(VEKDRUNavLockUnlockNotification* notification, HRESULT result);
+// A tree node: every pixmap call it was asked, in order, one line each
+// ("ResetNodePixmaps", "SetNodePixmap(NAME)",
+// "SetNodeSecondaryPixmap(NAME,A,B,C)"); the default icon it was made with;
+// its container and object changed (each held with a reference).
+VEK_HOST_API std::vector<std::string>& Calls(VEKGraphNode* node);
+VEK_HOST_API const VEKUnicodeString& DefaultIcon(const VEKGraphNode* node);
+VEK_HOST_API void SetContainer(VEKGraphNode* node, VEKBaseUnknown* container);
+VEK_HOST_API void SetObject(VEKGraphNode* node, VEKBaseUnknown* object);
+// A PLM component: whether it resolves in the 3D space while loaded (true at
+// first), and how many times it was asked to Redraw.
+VEK_HOST_API void SetResolvable(VEKPLMComponent* component, bool resolvable);
+VEK_HOST_API bool Resolvable(VEKPLMComponent* component);
+VEK_HOST_API int RedrawCount(VEKPLMComponent* component);
+VEK_HOST_API void CountRedraw(VEKPLMComponent* component);
 
 // Puts the frame back as at start: no layout, no session, an event manager
 // present, the 3D space available, no transaction subscription, no

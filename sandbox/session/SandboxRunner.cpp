@@ -170,7 +170,7 @@ void SandboxRunner::Dispatch(Command& c) {
       world_.AddComponent(c.id, c.plm, c.redraw, c.resolvable);
       break;
     case Verb::Unload:
-      if (VEKPLMComponent* comp = world_.Component(c.id)) comp->SetResolvable(false);
+      if (VEKPLMComponent* comp = world_.Component(c.id)) VEKHostTesting::SetResolvable(comp, false);
       out_.Effect(c.name + " no longer resolves in the 3D space");
       break;
     case Verb::Container:
@@ -258,10 +258,10 @@ void SandboxRunner::Open(const Command& c) {
   for (int i = 0; i < 3; ++i) {
     bool refused = std::find(c.refuse.begin(), c.refuse.end(), words[i]) != c.refuse.end();
     if (!refused) {
-      window->AnswerInterface(*ids[i]);
+      VEKHostTesting::AnswerInterface(window, *ids[i]);
       continue;
     }
-    window->RefuseInterface(*ids[i]);
+    VEKHostTesting::RefuseInterface(window, *ids[i]);
     out_.Effect(c.name + " refuses " + interfaces[i]);
   }
   if (world_.OpenIn(c.id)) return out_.Effect(c.name + " is open already");
@@ -357,7 +357,8 @@ std::string SandboxRunner::DisplayNode(NameId node) {
   if (!n) return "no node (no memory for it)";
   VEKListValVEKBaseUnknown_var candidates;
   if (world_.ObjectOf(node) != kNoName) candidates.Append(VEKBaseUnknown_var(world_.Component(world_.ObjectOf(node))));
-  Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, n->DefaultIcon()); });
+  Guarded("NodeIconDisplay2",
+          [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, VEKHostTesting::DefaultIcon(n)); });
   return Describe(world_.TakeCalls(node));
 }
 
@@ -403,7 +404,7 @@ void SandboxRunner::Draw(const Command& c) {
 void SandboxRunner::Display(const Command& c) {
   VEKGraphNode* n = world_.Node(c.id);
   if (!n) return out_.Effect("node " + c.name + ": no node (no memory for it)");
-  const VEKUnicodeString& icon = n->DefaultIcon();
+  const VEKUnicodeString& icon = VEKHostTesting::DefaultIcon(n);
   if (c.via == DisplayVia::Single) {
     VEKBaseUnknown* candidate = world_.Component(c.ids.front());
     Guarded("NodeIconDisplay", [&] { VEKCompassInTreeEnabler::NodeIconDisplay(candidate, n, icon); });
@@ -543,8 +544,9 @@ void SandboxRunner::Finish() {
     for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + NameOf(n) + ": " + call);
   for (NameId w : world_.Windows()) {
     VEKFrmWindow* window = world_.Window(w);
-    for (const std::string& call : window->CompassCalls()) out_.Effect("compass of " + NameOf(w) + ": " + call);
-    window->CompassCalls().clear();
+    for (const std::string& call : VEKHostTesting::CompassCalls(window))
+      out_.Effect("compass of " + NameOf(w) + ": " + call);
+    VEKHostTesting::CompassCalls(window).clear();
   }
   VEKHostTesting::SetRedrawListener(nullptr);
   world_.Release();
@@ -605,8 +607,9 @@ void SandboxRunner::ReportCompassCalls() {
   std::sort(watched.begin(), watched.end());
   for (NameId w : watched) {
     VEKFrmWindow* window = world_.Window(w);
-    for (const std::string& call : window->CompassCalls()) out_.Effect("compass of " + NameOf(w) + ": " + call);
-    window->CompassCalls().clear();
+    for (const std::string& call : VEKHostTesting::CompassCalls(window))
+      out_.Effect("compass of " + NameOf(w) + ": " + call);
+    VEKHostTesting::CompassCalls(window).clear();
   }
 }
 

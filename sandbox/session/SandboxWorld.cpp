@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "VEKCompassServices.h"
+#include "VEKHostTesting.h"
 
 namespace vek_sandbox {
 
@@ -83,7 +84,7 @@ void SandboxWorld::AddComponent(NameId component, const std::string& plm, bool r
   VEKPLMIdentificator* identity = plm.empty() ? nullptr : new VEKPLMIdentificator(plm.c_str());
   auto* made = new VEKPLMComponent(std::string(Name(component)).c_str(), identity, redraw);
   if (identity) identity->Release();  // the component holds its own reference
-  if (made) made->SetResolvable(resolvable);
+  if (made) VEKHostTesting::SetResolvable(made, resolvable);
   At(component).object = made;
 }
 
@@ -202,7 +203,7 @@ std::vector<NameId> SandboxWorld::NodesShowing(NameId component) const {
 
 std::vector<std::string> SandboxWorld::TakeCalls(NameId node) {
   std::vector<std::string> taken;
-  if (VEKGraphNode* n = Node(node)) taken.swap(n->Calls());
+  if (VEKGraphNode* n = Node(node)) taken.swap(VEKHostTesting::Calls(n));
   return taken;
 }
 

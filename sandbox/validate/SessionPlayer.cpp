@@ -224,7 +224,7 @@ private:
   }
   bool Resolves(const std::string& key) const {
     for (const Component& c : components_)
-      if (!c.plm.empty() && key == "plm:" + c.plm && c.component->Resolvable()) return true;
+      if (!c.plm.empty() && key == "plm:" + c.plm && VEKHostTesting::Resolvable(c.component)) return true;
     return false;
   }
 
@@ -266,11 +266,11 @@ private:
         made.redraw = c.redraw;
         made.component = new VEKPLMComponent(c.name.c_str(), identity, c.redraw);
         if (identity) identity->Release();
-        made.component->SetResolvable(c.resolvable);
+        VEKHostTesting::SetResolvable(made.component, c.resolvable);
         break;
       }
       case Verb::Unload:
-        if (VEKPLMComponent* comp = ComponentPtr(ComponentId(c.name))) comp->SetResolvable(false);
+        if (VEKPLMComponent* comp = ComponentPtr(ComponentId(c.name))) VEKHostTesting::SetResolvable(comp, false);
         break;
       case Verb::Container: {
         Container& made = containers_.emplace_back();
@@ -402,9 +402,9 @@ private:
     bool refusals[] = {window.refuseAccess, window.refuseBehavior, window.refuseCustomization};
     for (int i = 0; i < 3; ++i) {
       if (refusals[i])
-        window.window->RefuseInterface(*ids[i]);
+        VEKHostTesting::RefuseInterface(window.window, *ids[i]);
       else
-        window.window->AnswerInterface(*ids[i]);
+        VEKHostTesting::AnswerInterface(window.window, *ids[i]);
     }
     if (window.openIn != kNull) return;
     VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
@@ -625,7 +625,7 @@ private:
       compass.behavior = !current->refuseBehavior;
       compass.customization = !current->refuseCustomization;
       compass.customizationRefusal = E_NOINTERFACE;
-      compass.updateResult = current->window->UpdateBehaviorResult();
+      compass.updateResult = VEKHostTesting::UpdateBehaviorResult(current->window);
     }
     long hr = 0;
     vek_model::Activation expected;
@@ -640,7 +640,7 @@ private:
     }
     for (const Window& w : windows_) {
       std::vector<std::string> calls;
-      calls.swap(w.window->CompassCalls());
+      calls.swap(VEKHostTesting::CompassCalls(w.window));
       const std::vector<std::string> none;
       const std::vector<std::string>& want = &w == current ? expected.calls : none;
       if (calls != want) Part("compass", "compass of " + w.name + ": " + Joined(calls), Joined(want));
@@ -676,7 +676,7 @@ private:
     const auto& faults = VEKHostTesting::HostFaults();
     if (faults.size() > faultsSeen_) Part("host fault", faults[faultsSeen_], "no host fault");
     for (Node& n : nodes_) {
-      const auto& calls = n.node->Calls();
+      const auto& calls = VEKHostTesting::Calls(n.node);
       std::vector<std::string> got(calls.begin() + static_cast<std::ptrdiff_t>(n.seenCalls), calls.end());
       n.seenCalls = calls.size();
       std::vector<std::string> want;
@@ -684,8 +684,9 @@ private:
       if (got != want) Part("icons", "node " + n.name + ": " + Joined(got), "node " + n.name + ": " + Joined(want));
     }
     for (Component& comp : components_)
-      if (comp.component->RedrawCount() != comp.redraws)
-        Part("redraws", comp.name + " asked to redraw " + std::to_string(comp.component->RedrawCount()) + " times",
+      if (VEKHostTesting::RedrawCount(comp.component) != comp.redraws)
+        Part("redraws",
+             comp.name + " asked to redraw " + std::to_string(VEKHostTesting::RedrawCount(comp.component)) + " times",
              std::to_string(comp.redraws) + " times");
     if ((g_bIsOneQuadrantActivated != 0) != coloring_.Flag())
       Part("flag", "g_bIsOneQuadrantActivated " + std::to_string(g_bIsOneQuadrantActivated),

@@ -10,6 +10,7 @@
 #include "ColorPalette.h"
 #include "CompassTreeFixture.h"
 #include "FixedMappings.h"
+#include "VEKHostTesting.h"
 
 namespace {
 
@@ -42,12 +43,13 @@ TEST_F(NodeIconDisplayTest, OutcomesOfTheColourIconSearch) {
     const char* name;  // "untouched" when the search leaves it
   } cases[] = {
       {"no candidates", [&](Scene& s) { s.candidates.RemoveAll(); }, S_OK, "untouched"},
-      {"node without container", [&](Scene& s) { s.node->SetContainer(nullptr); }, S_OK, "untouched"},
+      {"node without container", [&](Scene& s) { VEKHostTesting::SetContainer(s.node, nullptr); }, S_OK, "untouched"},
       {"container of no registered window",
-       [&](Scene& s) { s.node->SetContainer(Make<VEKNavigContainer>("elsewhere")); }, S_OK, "untouched"},
+       [&](Scene& s) { VEKHostTesting::SetContainer(s.node, Make<VEKNavigContainer>("elsewhere")); }, S_OK,
+       "untouched"},
       {"container that is no navigation container",
        [&](Scene& s) {
-         s.node->SetContainer(p3_);
+         VEKHostTesting::SetContainer(s.node, p3_);
          RecordOf(a_)->containers.Append(VEKBaseUnknown_var(p2_));
        },
        S_OK, "untouched"},
@@ -124,7 +126,7 @@ TEST_F(NodeIconDisplayTest, ColourPathCallsResetThenColourThenSecondaryDefault) 
   SetColors(a_, {p1_}, {{0, 192, 255}});
   VEKGraphNode* node = MakeNode(a_, p1_);
   Display(node);
-  EXPECT_EQ(node->Calls(), ColorCalls("I_Color_000_191_255_000"));
+  EXPECT_EQ(VEKHostTesting::Calls(node), ColorCalls("I_Color_000_191_255_000"));
 
   // The secondary icon is what the host's catalogue makes of the default icon.
   VEKGraphNode* unknown = Make<VEKGraphNode>(ContainerOf(a_), p1_, "I_Unknown");
@@ -137,7 +139,7 @@ TEST_F(NodeIconDisplayTest, NoNodeOrNoCandidateTouchesNothing) {
   SetColors(a_, {p1_}, {{0, 0, 0}});
   VEKGraphNode* node = MakeNode(a_, p1_);
   VEKCompassInTreeEnabler::NodeIconDisplay(nullptr, node, "I_Part");
-  EXPECT_TRUE(node->Calls().empty());
+  EXPECT_TRUE(VEKHostTesting::Calls(node).empty());
   // The node's object is the second argument: with none, or one that is no
   // tree node, no node is touched, not even a tree node given as candidate,
   // and nothing is cached.
@@ -147,12 +149,12 @@ TEST_F(NodeIconDisplayTest, NoNodeOrNoCandidateTouchesNothing) {
   candidates.Append(VEKBaseUnknown_var(p1_));
   VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, nullptr, "I_Part");
   VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, p2_, "I_Part");
-  EXPECT_TRUE(node->Calls().empty());
+  EXPECT_TRUE(VEKHostTesting::Calls(node).empty());
   EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), 0);
 
   VEKListValVEKBaseUnknown_var none;
   VEKCompassInTreeEnabler::NodeIconDisplay2(none, node, "I_Part");
-  EXPECT_EQ(node->Calls(), DefaultCalls());
+  EXPECT_EQ(VEKHostTesting::Calls(node), DefaultCalls());
 }
 
 TEST_F(NodeIconDisplayTest, DefaultIconWithoutManagerOrFlag) {
@@ -161,14 +163,14 @@ TEST_F(NodeIconDisplayTest, DefaultIconWithoutManagerOrFlag) {
   VEKGraphNode* node = MakeNode(a_, p1_);
   g_bIsOneQuadrantActivated = 0;
   Display(node);
-  EXPECT_EQ(node->Calls(), DefaultCalls());
+  EXPECT_EQ(VEKHostTesting::Calls(node), DefaultCalls());
 
   g_bIsOneQuadrantActivated = 1;
   VEKCompassInTreeEnabler::UnregisterWindow(b_);  // the count falls to 0: no manager
   ASSERT_EQ(g_pCompassInTreeManager, nullptr);
-  node->Calls().clear();
+  VEKHostTesting::Calls(node).clear();
   Display(node);
-  EXPECT_EQ(node->Calls(), DefaultCalls());
+  EXPECT_EQ(VEKHostTesting::Calls(node), DefaultCalls());
   EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), 0);
 }
 
@@ -207,9 +209,9 @@ TEST_F(NodeIconDisplayTest, CacheHoldsExactColoursAndIsEmptiedByReset) {
   EXPECT_EQ((Rgb{second->r, second->g, second->b}), (Rgb{12, 12, 12}));
 
   ResetColors(a_);
-  n1->Calls().clear();
+  VEKHostTesting::Calls(n1).clear();
   Display(n1);
-  EXPECT_EQ(n1->Calls(), DefaultCalls());
+  EXPECT_EQ(VEKHostTesting::Calls(n1), DefaultCalls());
   EXPECT_EQ(record.iconNameCache.Size(), 0);
 }
 
@@ -219,7 +221,7 @@ TEST_F(NodeIconDisplayTest, CacheEntryThatCannotBeAllocatedStillColoursTheNode) 
   VEKGraphNode* node = MakeNode(a_, p1_);
   VEKModuleMemory::FailAllocation(1);
   Display(node);
-  EXPECT_EQ(node->Calls(), ColorCalls("I_Color_255_000_000_000"));
+  EXPECT_EQ(VEKHostTesting::Calls(node), ColorCalls("I_Color_255_000_000_000"));
   Display(node);  // searched again, and cached this time
   EXPECT_EQ(node->GetNodePixmap().Str(), "I_Color_255_000_000_000");
   EXPECT_EQ(CacheNames(*RecordOf(a_)), (Lines{"", "I_Color_255_000_000_000"}));

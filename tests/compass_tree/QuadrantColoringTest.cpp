@@ -6,6 +6,7 @@
 #include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
 #include "CompassTreeFixture.h"
+#include "VEKHostTesting.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST_F(QuadrantColoringTest, SettingColoursTheRecordIndexesAndRedrawsTheObjects)
   EXPECT_EQ(PositionIn(record, p1_), 1);
   EXPECT_EQ(PositionIn(record, p2_), 2);
   EXPECT_EQ(PositionIn(record, silent), 3);
-  EXPECT_EQ(p1_->RedrawCount(), 1);
-  EXPECT_EQ(p2_->RedrawCount(), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 1);
   ASSERT_EQ(record.containers.Size(), 1);
   EXPECT_TRUE(record.containers[1] == ContainerOf(a_));
   EXPECT_EQ(g_iActivationCount, 1);
@@ -64,7 +65,7 @@ TEST_F(QuadrantColoringTest, SettingThatEndsEarlyOnlyClearsTheFlag) {
     EXPECT_FALSE(RecordOf(a_)->isActive);
     EXPECT_EQ(RecordOf(a_)->containers.Size(), 0);
     EXPECT_EQ(ColorPalette.Size(), c.paletteAfter);
-    EXPECT_EQ(p1_->RedrawCount(), 0);
+    EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 0);
   }
 }
 
@@ -102,9 +103,9 @@ TEST_F(QuadrantColoringTest, SettingTwiceReplacesArraysAndIndexAndKeepsTheCache)
   EXPECT_EQ(PositionIn(record, p2_), 1);
   EXPECT_EQ(PositionIn(record, p3_), 2);
   EXPECT_EQ(p1_->RefCount(), 2u);  // the fixture's and the node's: the first index let go
-  EXPECT_EQ(p1_->RedrawCount(), 1);
-  EXPECT_EQ(p2_->RedrawCount(), 2);
-  EXPECT_EQ(p3_->RedrawCount(), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 2);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p3_), 1);
   EXPECT_EQ(CacheNames(record), (std::vector<std::string>{"I_Color_000_000_000_000"}));
 }
 
@@ -121,8 +122,8 @@ TEST_F(QuadrantColoringTest, ResetThroughTheAdapterRedrawsThenEmptiesTheRecord) 
   EXPECT_EQ(record.red.Size() + record.green.Size() + record.blue.Size() + record.transparency.Size(), 0);
   EXPECT_EQ(record.iconNameCache.Size(), 0);
   EXPECT_EQ(record.containers.Size(), 1);
-  EXPECT_EQ(p1_->RedrawCount(), 2);
-  EXPECT_EQ(p2_->RedrawCount(), 2);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 2);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 2);
   EXPECT_EQ(p2_->RefCount(), 1u);
   EXPECT_EQ(Live(), live);  // entries hold references, not components
   EXPECT_EQ(g_iActivationCount, 0);
@@ -158,8 +159,8 @@ TEST_F(QuadrantColoringTest, UnregisteringAColouredWindowGivesEverythingBack) {
   VEKCompassInTreeEnabler::UnregisterWindow(a_);
   EXPECT_EQ(g_iActivationCount, 1);  // set twice: one left
   EXPECT_EQ(g_bIsOneQuadrantActivated, 1);
-  EXPECT_EQ(p1_->RedrawCount(), 2);
-  EXPECT_EQ(p2_->RedrawCount(), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 2);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 1);
   EXPECT_EQ(p1_->RefCount(), 2u);  // the fixture's and the node's
   EXPECT_EQ(p2_->RefCount(), 1u);
   EXPECT_EQ(g_WindowRegistry.Size(), 0);
@@ -177,7 +178,7 @@ TEST_F(QuadrantColoringTest, UnregisteringTheOnlyColouredWindowClearsTheFlag) {
   VEKCompassInTreeEnabler::UnregisterWindow(a_);
   EXPECT_EQ(g_iActivationCount, 0);
   EXPECT_EQ(g_bIsOneQuadrantActivated, 0);
-  EXPECT_EQ(p1_->RedrawCount(), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 1);
   EXPECT_EQ(p1_->RefCount(), 1u);
 }
 
@@ -185,13 +186,13 @@ TEST_F(QuadrantColoringTest, WindowWithoutContainerAccessIsColouredAndKeepsItsCo
   VEKCompassInTreeEnabler::RegisterWindow(a_);
   SetColors(a_, {p1_}, {{1, 1, 1}});
   a_->AddNavigContainer(Make<VEKNavigContainer>("A2"));
-  a_->RefuseInterface(IID_VEKIGraphContainerAccess);
+  VEKHostTesting::RefuseInterface(a_, IID_VEKIGraphContainerAccess);
   SetColors(a_, {p2_}, {{2, 2, 2}});
   EXPECT_TRUE(RecordOf(a_)->isActive);
   EXPECT_EQ(PositionIn(*RecordOf(a_), p2_), 1);
   EXPECT_EQ(RecordOf(a_)->containers.Size(), 1);
 
-  a_->AnswerInterface(IID_VEKIGraphContainerAccess);
+  VEKHostTesting::AnswerInterface(a_, IID_VEKIGraphContainerAccess);
   SetColors(a_, {p2_}, {{2, 2, 2}});
   EXPECT_EQ(RecordOf(a_)->containers.Size(), 2);
 }
@@ -205,7 +206,7 @@ TEST_F(QuadrantColoringTest, NullObjectPointersAreSkipped) {
   EXPECT_EQ(IndexSize(record), 2);
   EXPECT_EQ(PositionIn(record, p1_), 1);
   EXPECT_EQ(PositionIn(record, p3_), 3);
-  EXPECT_EQ(p3_->RedrawCount(), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p3_), 1);
 }
 
 TEST_F(QuadrantColoringTest, ObjectListedTwiceKeepsItsFirstPosition) {
@@ -249,15 +250,15 @@ TEST_F(QuadrantColoringTest, AllocationFailuresOfIndexAndEntries) {
   EXPECT_EQ(PositionIn(*RecordOf(a_), p1_), 1);
   EXPECT_EQ(Values(RecordOf(a_)->red), (std::vector<int>{1}));
   EXPECT_EQ(g_iActivationCount, 1);
-  EXPECT_EQ(p2_->RedrawCount(), 0);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 0);
 
   VEKModuleMemory::FailAllocation(2);  // the index, then the first entry
   SetColors(a_, {p2_, p3_}, {{2, 2, 2}, {3, 3, 3}});
   EXPECT_EQ(IndexSize(*RecordOf(a_)), 1);
   EXPECT_EQ(PositionIn(*RecordOf(a_), p3_), 2);
-  EXPECT_EQ(p2_->RedrawCount(), 0);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 0);
   EXPECT_EQ(p2_->RefCount(), 1u);
-  EXPECT_EQ(p3_->RedrawCount(), 1);
+  EXPECT_EQ(VEKHostTesting::RedrawCount(p3_), 1);
   EXPECT_EQ(g_iActivationCount, 2);
 }
 

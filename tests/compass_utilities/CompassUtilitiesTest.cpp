@@ -57,10 +57,10 @@ TEST_F(CompassUtilities, QuadrantNameGivesItsNumberAndEveryNameGoesOn) {
                       {"north", 0}, {"WEST", 0},  {"Eas", 0},  {"West ", 0}, {"Northeast", 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    window_->CompassCalls().clear();
+    VEKHostTesting::CompassCalls(window_).clear();
     long before = VEKHostTesting::LiveComponents();
     EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById(row.name, "full_id"), S_OK);
-    EXPECT_EQ(window_->CompassCalls(), AllCalls(row.number, row.name, "full_id"));
+    EXPECT_EQ(VEKHostTesting::CompassCalls(window_), AllCalls(row.number, row.name, "full_id"));
     ExpectBalanced(before);
   }
 }
@@ -68,11 +68,11 @@ TEST_F(CompassUtilities, QuadrantNameGivesItsNumberAndEveryNameGoesOn) {
 TEST_F(CompassUtilities, ResultIsWhatUpdateBehaviorGives) {
   for (HRESULT result : {S_OK, HRESULT{1}, E_OUTOFMEMORY, E_FAIL}) {
     SCOPED_TRACE(result);
-    window_->CompassCalls().clear();
-    window_->SetUpdateBehaviorResult(result);
+    VEKHostTesting::CompassCalls(window_).clear();
+    VEKHostTesting::SetUpdateBehaviorResult(window_, result);
     long before = VEKHostTesting::LiveComponents();
     EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("East", "a_East_b"), result);
-    EXPECT_EQ(window_->CompassCalls(), AllCalls(3, "East", "a_East_b"));
+    EXPECT_EQ(VEKHostTesting::CompassCalls(window_), AllCalls(3, "East", "a_East_b"));
     ExpectBalanced(before);
   }
 }
@@ -81,13 +81,13 @@ TEST_F(CompassUtilities, NoLayoutOrNoWindowFailsWithoutTouchingTheCompass) {
   layout_->SetCurrentWindow(nullptr);
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("North", "x_North_y"), E_FAIL);
   EXPECT_EQ(VEKCompassNavigatorUtilities::RefreshCompass("x_North_y"), E_FAIL);
-  EXPECT_TRUE(window_->CompassCalls().empty());
+  EXPECT_TRUE(VEKHostTesting::CompassCalls(window_).empty());
 
   VEKBaseUnknown_var keep(window_);  // the window outlives its layout here
   VEKFrmLayout::SetCurrentLayout(nullptr);
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("North", "x_North_y"), E_FAIL);
   EXPECT_EQ(VEKCompassNavigatorUtilities::RefreshCompass("x_North_y"), E_FAIL);
-  EXPECT_TRUE(window_->CompassCalls().empty());
+  EXPECT_TRUE(VEKHostTesting::CompassCalls(window_).empty());
 }
 
 TEST_F(CompassUtilities, MissingInterfacesFollowTheFailureTable) {
@@ -119,16 +119,16 @@ TEST_F(CompassUtilities, MissingInterfacesFollowTheFailureTable) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    window_->CompassCalls().clear();
-    window_->AnswerInterface(IID_VEKIPLMCompassBehaviorMngt);
-    window_->AnswerInterface(IID_VEKIPLMCompassQuadrantsCustomizationMngt);
-    if (row.refused) window_->RefuseInterface(*row.refused, row.refusal);
-    window_->SetUpdateBehaviorResult(HRESULT{5});  // never to be seen here
+    VEKHostTesting::CompassCalls(window_).clear();
+    VEKHostTesting::AnswerInterface(window_, IID_VEKIPLMCompassBehaviorMngt);
+    VEKHostTesting::AnswerInterface(window_, IID_VEKIPLMCompassQuadrantsCustomizationMngt);
+    if (row.refused) VEKHostTesting::RefuseInterface(window_, *row.refused, row.refusal);
+    VEKHostTesting::SetUpdateBehaviorResult(window_, HRESULT{5});  // never to be seen here
     long before = VEKHostTesting::LiveComponents();
     VEKHostTesting::FailComponentAllocation(row.failAllocation);
     EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("West", "p_West_s"), row.expected);
     VEKHostTesting::FailComponentAllocation(0);
-    EXPECT_EQ(window_->CompassCalls(), row.calls);
+    EXPECT_EQ(VEKHostTesting::CompassCalls(window_), row.calls);
     ExpectBalanced(before);
   }
 }
@@ -140,8 +140,8 @@ TEST_F(CompassUtilities, EachCallQueriesTheCurrentWindowAfresh) {
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("South", "s"), S_OK);
   layout_->SetCurrentWindow(window_);
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("North", "n"), S_OK);
-  EXPECT_EQ(other->CompassCalls(), AllCalls(2, "South", "s"));
-  EXPECT_EQ(window_->CompassCalls(), AllCalls(1, "North", "n"));
+  EXPECT_EQ(VEKHostTesting::CompassCalls(other), AllCalls(2, "South", "s"));
+  EXPECT_EQ(VEKHostTesting::CompassCalls(window_), AllCalls(1, "North", "n"));
 }
 
 // The quadrant name is what stands between the first "_" and the next; the full
@@ -168,18 +168,18 @@ TEST_F(CompassUtilities, RefreshCompassTakesTheNameBetweenTheFirstTwoSeparators)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fullId);
-    window_->CompassCalls().clear();
+    VEKHostTesting::CompassCalls(window_).clear();
     long before = VEKHostTesting::LiveComponents();
     EXPECT_EQ(VEKCompassNavigatorUtilities::RefreshCompass(row.fullId), S_OK);
-    EXPECT_EQ(window_->CompassCalls(), AllCalls(row.number, row.name, row.fullId));
+    EXPECT_EQ(VEKHostTesting::CompassCalls(window_), AllCalls(row.number, row.name, row.fullId));
     ExpectBalanced(before);
   }
 }
 
 TEST_F(CompassUtilities, RefreshCompassGivesTheResultOfActivation) {
-  window_->RefuseInterface(IID_VEKIPLMCompassQuadrantsCustomizationMngt, E_NOTIMPL);
+  VEKHostTesting::RefuseInterface(window_, IID_VEKIPLMCompassQuadrantsCustomizationMngt, E_NOTIMPL);
   EXPECT_EQ(VEKCompassNavigatorUtilities::RefreshCompass("a_North_b"), E_NOTIMPL);
-  EXPECT_EQ(window_->CompassCalls(), Calls{"SetActiveQuadrant(1)"});
+  EXPECT_EQ(VEKHostTesting::CompassCalls(window_), Calls{"SetActiveQuadrant(1)"});
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(LockCacheFaultWalk, APurgeWithoutItsSpaceRemovesNothingAndEndsItsSubscripti
   auto counts = WalkAllocations([](FaultPoint& fault) {
     Scene scene;
     scene.LockAllByOld();
-    scene.components[1]->SetResolvable(false);
+    VEKHostTesting::SetResolvable(scene.components[1], false);
     auto* window = new VEKFrmWindow("w");
     scene.layout->OpenWindow(window);  // arms the purge for the transaction's end
     window->Release();

@@ -217,7 +217,7 @@ TEST(LockCacheRaiseWalk, ATransactionEndPurgesWhatNoLongerResolvesOrLeavesIt) {
     CacheScene scene;
     Read(nullptr);
     scene.Write("U");
-    scene.components[1]->SetResolvable(false);
+    VEKHostTesting::SetResolvable(scene.components[1], false);
     scene.OpenWindow();
     point.Call([] { VEKApplication::MainApplication()->EndTransaction(); });
     EXPECT_EQ(scene.ReadA(), "U");

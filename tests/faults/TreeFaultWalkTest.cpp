@@ -68,9 +68,10 @@ public:
     return adapter->SetTreeRGBTForQuadrant(&list, red, green, blue, transparency);
   }
   std::vector<std::string> Display(int i) const {
-    std::size_t before = nodes[i]->Calls().size();
+    std::size_t before = VEKHostTesting::Calls(nodes[i]).size();
     VEKCompassInTreeEnabler::NodeIconDisplay(objects[i], nodes[i], "I_Part");
-    return {nodes[i]->Calls().begin() + static_cast<std::ptrdiff_t>(before), nodes[i]->Calls().end()};
+    return {VEKHostTesting::Calls(nodes[i]).begin() + static_cast<std::ptrdiff_t>(before),
+            VEKHostTesting::Calls(nodes[i]).end()};
   }
 
   VEKFrmWindow* window;
@@ -207,7 +208,7 @@ TEST_F(TreeFaultWalk, SetTreeRGBTForQuadrantColoursWhatItCouldIndex) {
       SCOPED_TRACE("object " + std::to_string(i + 1));
       int position = PositionOf(*record, scene->objects[i]);
       EXPECT_TRUE(position == -1 || position == i + 1);
-      EXPECT_LE(scene->objects[i]->RedrawCount(), position == -1 || i == 2 ? 0 : 1);
+      EXPECT_LE(VEKHostTesting::RedrawCount(scene->objects[i]), position == -1 || i == 2 ? 0 : 1);
       // Without its container-access interface the window keeps the containers
       // it had (none): its nodes cannot be reached and show their defaults.
       const bool reachable = position != -1 && record->containers.Size() == 1;
@@ -241,9 +242,9 @@ TEST_F(TreeFaultWalk, ResetTreeRGBTForQuadrantAlwaysTakesTheColouringOff) {
     for (int i = 0; i < kObjects; ++i) {
       // One redraw from the setting; the reset's may fail with its interface.
       if (i != 2) {
-        EXPECT_GE(scene->objects[i]->RedrawCount(), 1);
+        EXPECT_GE(VEKHostTesting::RedrawCount(scene->objects[i]), 1);
       }
-      EXPECT_LE(scene->objects[i]->RedrawCount(), i == 2 ? 0 : 2);
+      EXPECT_LE(VEKHostTesting::RedrawCount(scene->objects[i]), i == 2 ? 0 : 2);
       EXPECT_EQ(scene->Display(i), kDefaultCalls);
     }
     Finish(scene, scene->window, live);

@@ -87,9 +87,9 @@ public:
     EXPECT_EQ(adapter->SetTreeRGBTForQuadrant(&list, red, green, blue, transparency), 0);
   }
   std::vector<std::string> Display(int i) const {
-    nodes[i]->Calls().clear();
+    VEKHostTesting::Calls(nodes[i]).clear();
     VEKCompassInTreeEnabler::NodeIconDisplay(objects[i], nodes[i], "I_Part");
-    return nodes[i]->Calls();
+    return VEKHostTesting::Calls(nodes[i]);
   }
 
   VEKFrmWindow* window;

@@ -28,7 +28,7 @@ TEST(UtilitiesFaultWalk, QuadrantActivationReportsWhatCouldNotBeReached) {
       auto* window = new VEKFrmWindow("w");
       layout->OpenWindow(window);
       window->Release();
-      window->SetUpdateBehaviorResult(7);
+      VEKHostTesting::SetUpdateBehaviorResult(window, 7);
 
       fault.Arm();
       long result =
@@ -40,13 +40,13 @@ TEST(UtilitiesFaultWalk, QuadrantActivationReportsWhatCouldNotBeReached) {
       const long failing = fault.heap() == Heap::Component ? fault.failing() : 0;
       if (failing == 1) {
         EXPECT_EQ(result, E_FAIL);  // no compass behaviour: nothing passed on
-        EXPECT_TRUE(window->CompassCalls().empty());
+        EXPECT_TRUE(VEKHostTesting::CompassCalls(window).empty());
       } else if (failing == 2) {
         EXPECT_EQ(result, E_OUTOFMEMORY);  // the customisation query's own failure code
-        EXPECT_EQ(window->CompassCalls(), std::vector<std::string>{all[0]});
+        EXPECT_EQ(VEKHostTesting::CompassCalls(window), std::vector<std::string>{all[0]});
       } else {
         EXPECT_EQ(result, 7);  // what UpdateBehavior returned
-        EXPECT_EQ(window->CompassCalls(), all);
+        EXPECT_EQ(VEKHostTesting::CompassCalls(window), all);
       }
       VEKHostTesting::ResetFrame();
       EXPECT_EQ(VEKHostTesting::LiveComponents(), live) << "an interface was not released";

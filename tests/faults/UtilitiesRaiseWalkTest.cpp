@@ -25,7 +25,7 @@ public:
     window = new VEKFrmWindow("w");
     layout->OpenWindow(window);
     window->Release();
-    window->SetUpdateBehaviorResult(7);
+    VEKHostTesting::SetUpdateBehaviorResult(window, 7);
   }
   ~CompassScene() {
     VEKHostTesting::ResetFrame();

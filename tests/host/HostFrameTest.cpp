@@ -8,6 +8,7 @@
 #include "HostTestFixture.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCompassServices.h"
+#include "VEKHostTesting.h"
 #include "VEKSystem.h"
 
 namespace {
@@ -238,10 +239,10 @@ TEST_F(Frame, WindowRefusesAnInterfaceWithTheChosenCodeUntilAnsweringAgain) {
                       {&IID_VEKIPLMCompassBehaviorMngt, S_OK, E_NOINTERFACE}};  // never a success
   for (const Row& row : rows) {
     void* out = nullptr;
-    window->RefuseInterface(*row.iid, row.code);
+    VEKHostTesting::RefuseInterface(window, *row.iid, row.code);
     EXPECT_EQ(window->QueryInterface(*row.iid, &out), row.expected);
     EXPECT_EQ(out, nullptr);
-    window->AnswerInterface(*row.iid);
+    VEKHostTesting::AnswerInterface(window, *row.iid);
     ASSERT_GE(window->QueryInterface(*row.iid, &out), 0);
     auto* answered = static_cast<VEKBaseUnknown*>(out);
     EXPECT_EQ(answered->GetImpl(0), window);

@@ -10,6 +10,7 @@
 #include "HostTestFixture.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCompassServices.h"
+#include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
 
 // Classes whose metaclasses no other test makes, so that their first demand
@@ -138,7 +139,7 @@ TEST_F(ObjectModel, TypedHandleHoldsTheQueriedInterfaceOrIsNull) {
     EXPECT_EQ(Live(), 2);
     Rendering_var rendering(window);  // a window does not render quadrants
     EXPECT_TRUE(!rendering);
-    window->RefuseInterface(IID_VEKIPLMCompassBehaviorMngt);
+    VEKHostTesting::RefuseInterface(window, IID_VEKIPLMCompassBehaviorMngt);
     EXPECT_TRUE(!Behavior_var(window));
   }
   EXPECT_EQ(Live(), 1);

@@ -12,6 +12,7 @@
 #include "VEKApplicationFrame.h"
 #include "VEKCollections.h"
 #include "VEKCompassServices.h"
+#include "VEKHostTesting.h"
 #include "VEKNavigationTree.h"
 #include "VEKPLMServices.h"
 
@@ -33,11 +34,11 @@ struct FailingQuery {
 
 TEST_F(Strictness, AFailingQueryLeavesTheOutPointerAsItWasAndAQueryMustArriveWithNull) {
   auto* window = new VEKFrmWindow("W");
-  window->RefuseInterface(IID_VEKIPLMCompassBehaviorMngt);
+  VEKHostTesting::RefuseInterface(window, IID_VEKIPLMCompassBehaviorMngt);
   auto* noRedraw = new VEKPLMComponent("c", nullptr, false);
   auto* identity = new VEKPLMIdentificator("PRT-1");
   auto* unloaded = new VEKPLMComponent("u", identity, true);
-  unloaded->SetResolvable(false);
+  VEKHostTesting::SetResolvable(unloaded, false);
   VEKIPLMSpace* space = nullptr;
   ASSERT_GE(VEKPLMSpaceServices::GetResolutionSpace(space, 0, VEKPLMSpaceServices::Vek3DSpace), 0);
 

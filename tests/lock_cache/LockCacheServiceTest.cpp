@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "LockCacheFixture.h"
+#include "VEKHostTesting.h"
 #include "VEKSystem.h"
 
 // A class derived from the lock/unlock notification: not a lock or an unlock.
@@ -70,7 +71,7 @@ TEST_F(LockCacheTest, ServiceSubscribesToWhatTheHostOffers) {
     SCOPED_TRACE(c.what);
     VEKHostTesting::ResetFrame();
     VEKNavEventManager::SetPresent(c.manager);
-    if (c.session) VEKSession::Open()->SetAnswersRefreshEvents(c.answersRefresh);
+    if (c.session) VEKHostTesting::SetAnswersRefreshEvents(VEKSession::Open(), c.answersRefresh);
     if (c.layout) {
       layout_ = new VEKFrmLayout;
       VEKFrmLayout::SetCurrentLayout(layout_);
@@ -104,7 +105,7 @@ TEST_F(LockCacheTest, NotificationsNamingNothingRecordNothing) {
   Publish(nullptr);
   PublishNew({}, 1, "U");
   VEKDRUNavLockUnlockNotification* failing = Notification({a}, 1, "U");
-  failing->SetListObjectsResult(E_FAIL);
+  VEKHostTesting::SetListObjectsResult(failing, E_FAIL);
   Publish(failing);
   failing->Release();
   EXPECT_EQ(g_pLockCacheTable, nullptr);
@@ -192,7 +193,7 @@ TEST_F(LockCacheTest, PurgeRunsAtTheTransactionEndAfterAWindowNotificationWhileA
   layout_->OpenWindow(static_cast<VEKFrmWindow*>(first.GetPointer()));  // no table yet: arms nothing
   EXPECT_EQ(application->SubscriptionCount(1), 0);
   ASSERT_EQ(Write({stays, gone, noId}, {"U", "U", "U"}, {"true", "true", "true"}), 0);
-  gone->SetResolvable(false);
+  VEKHostTesting::SetResolvable(gone, false);
   application->EndTransaction();  // not subscribed: nothing is purged
   EXPECT_EQ(Records(), 3);
 
@@ -236,7 +237,7 @@ TEST_F(LockCacheTest, PurgeReachesEveryRecordWhileRemovingSome) {
   for (int i = 0; i < 200; ++i) {
     // Appended, not "P" + ...: GCC 12 warns wrongly (-Wrestrict) about that at -O3.
     VEKPLMComponent* c = Component(std::string("P").append(std::to_string(i)).c_str());
-    if (i % 3 == 0) c->SetResolvable(false);
+    if (i % 3 == 0) VEKHostTesting::SetResolvable(c, false);
     ASSERT_EQ(Lock(c, "U"), 0);
     components.push_back(c);
   }

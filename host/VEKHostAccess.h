@@ -1,0 +1,28 @@
+// The stand-in's own access to what its classes keep private: the state that
+// its instruments (testing/VEKHostTesting.h) read and set. Not part of what
+// it offers.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "VEKApplicationFrame.h"
+#include "VEKNavigationTree.h"
+#include "VEKPLMServices.h"
+
+struct VEKHostState::Access {
+  static std::vector<std::pair<IID, HRESULT>>& Refused(VEKFrmWindow* window) { return window->refused_; }
+  static std::vector<std::string>& CompassCalls(VEKFrmWindow* window) { return window->compassCalls_; }
+  static HRESULT& UpdateBehaviorResult(VEKFrmWindow* window) { return window->updateBehaviorResult_; }
+  static bool& AnswersRefresh(VEKSession* session) { return session->answersRefresh_; }
+  static HRESULT& ListObjectsResult(VEKDRUNavLockUnlockNotification* notification) {
+    return notification->listResult_;
+  }
+  static std::vector<std::string>& Calls(VEKGraphNode* node) { return node->calls_; }
+  static const VEKUnicodeString& DefaultIcon(const VEKGraphNode* node) { return node->defaultIcon_; }
+  static VEKBaseUnknown_var& Container(VEKGraphNode* node) { return node->container_; }
+  static VEKBaseUnknown_var& Object(VEKGraphNode* node) { return node->object_; }
+  static bool& Resolvable(VEKPLMComponent* component) { return component->resolvable_; }
+  static int& RedrawCount(VEKPLMComponent* component) { return component->redrawCount_; }
+};
