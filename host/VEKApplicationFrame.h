@@ -247,17 +247,6 @@ private:
   HRESULT listResult_ = S_OK;
 };
 
-// The navigation event manager: a publisher of lock/unlock notifications.
-class VEK_HOST_API VEKNavEventManager : public VEKEventSubscriber {
-  VEK_DECLARE_METACLASS(VEKNavEventManager)
-public:
-  // Host side: whether the application has an event manager at all.
-  static void SetPresent(bool present);
-  static VEKNavEventManager* Instance();  // null when absent; no reference added
-  // Delivers notification under name (by default the lock/unlock name).
-  void Publish(VEKNotification* notification, const char* name = nullptr);
-};
-
 class VEK_HOST_API VEKDRUNavGenericServices {
 public:
   // The navigation event manager with a reference in *manager; a negative

@@ -25,12 +25,3 @@ public:
 class VEK_HOST_API VEKIPLMCompassOpennessQuadrantRendering : public VEKBaseUnknown {
   VEK_DECLARE_METACLASS(VEKIPLMCompassOpennessQuadrantRendering)
 };
-
-// A quadrant rendering implementation that a late type can be given:
-//   VEKDictionary::AddExtension(lateType, IID_VEKIPLMCompassOpennessQuadrantRendering,
-//                               VEKQuadrantRenderingImpl::Make);
-class VEK_HOST_API VEKQuadrantRenderingImpl : public VEKIPLMCompassOpennessQuadrantRendering {
-  VEK_DECLARE_METACLASS(VEKQuadrantRenderingImpl)
-public:
-  static VEKBaseUnknown* Make();
-};

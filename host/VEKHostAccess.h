@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VEKApplicationFrame.h"
+#include "VEKHostComponents.h"
 #include "VEKNavigationTree.h"
 #include "VEKPLMServices.h"
 
@@ -16,9 +17,7 @@ struct VEKHostState::Access {
   static std::vector<std::string>& CompassCalls(VEKFrmWindow* window) { return window->compassCalls_; }
   static HRESULT& UpdateBehaviorResult(VEKFrmWindow* window) { return window->updateBehaviorResult_; }
   static bool& AnswersRefresh(VEKSession* session) { return session->answersRefresh_; }
-  static HRESULT& ListObjectsResult(VEKDRUNavLockUnlockNotification* notification) {
-    return notification->listResult_;
-  }
+  static HRESULT& ListObjectsResult(VEKDRUNavLockUnlockNotification* notification) { return notification->listResult_; }
   static std::vector<std::string>& Calls(VEKGraphNode* node) { return node->calls_; }
   static const VEKUnicodeString& DefaultIcon(const VEKGraphNode* node) { return node->defaultIcon_; }
   static VEKBaseUnknown_var& Container(VEKGraphNode* node) { return node->container_; }

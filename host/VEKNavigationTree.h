@@ -41,17 +41,6 @@ public:
 };
 using VEKIRedrawEvent_var = VEKTypedVar<VEKIRedrawEvent>;
 
-// A named navigation container of a window's tree.
-class VEK_HOST_API VEKNavigContainer : public VEKINavigContainer {
-  VEK_DECLARE_METACLASS(VEKNavigContainer)
-public:
-  explicit VEKNavigContainer(const char* name = "") : name_(name ? name : "") {}
-  const std::string& Name() const { return name_; }
-
-private:
-  std::string name_;
-};
-
 // The host's tree node.
 class VEK_HOST_API VEKGraphNode : public VEKIGraphNode {
   VEK_DECLARE_METACLASS(VEKGraphNode)

@@ -199,21 +199,6 @@ public:
   VEKFillDictionary(const IID& iid, const IID& clsid, VEKMetaClass* metaClass, void* data);
 };
 
-// Makes a new extension object (one reference), or null when out of memory.
-using VEKExtensionFactory = std::function<VEKBaseUnknown*()>;
-
-class VEK_HOST_API VEKDictionary {
-public:
-  // The metaclass entered for iid (by AddDictionary or VEKFillDictionary), or null.
-  static VEKMetaClass* FindInterface(const IID& iid);
-  static const IID* FindInterfaceId(const char* interfaceName);
-  // Objects of lateType (or of a class named lateType, or derived from it)
-  // answer iid with a new extension made by factory.
-  static void AddExtension(const char* lateType, const IID& iid, VEKExtensionFactory factory);
-  static void RemoveExtension(const char* lateType, const IID& iid);
-  static bool HasExtension(const char* lateType, const IID& iid);
-};
-
 // ---------------------------------------------------------------------------
 // Handles. Building from a pointer adds a reference; Adopt takes over one that
 // a query or getter handed out. A null handle is ordinary: it tests false and

@@ -12,6 +12,7 @@
 
 #include "VEKHostExport.h"
 
+#include "VEKHostComponents.h"
 #include "VEKObjectModel.h"
 
 class VEKFrmWindow;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ModuleLoader.h"
+#include "VEKHostComponents.h"
 #include "VEKObjectModel.h"
 
 namespace vek_sandbox {

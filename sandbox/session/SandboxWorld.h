@@ -18,6 +18,7 @@
 
 #include "SandboxScript.h"
 #include "VEKApplicationFrame.h"
+#include "VEKHostComponents.h"
 #include "VEKNavigationTree.h"
 #include "VEKPLMServices.h"
 

@@ -8,6 +8,7 @@
 #include "VEKApplicationFrame.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
+#include "VEKHostComponents.h"
 #include "VEKIGraphContainerAccess.h"
 #include "VEKNavigationTree.h"
 #include "VEKPLMServices.h"
