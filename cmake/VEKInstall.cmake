@@ -21,7 +21,7 @@ install(FILES
   lock_cache/VEKPLMLockCacheServices.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VEKCompassNavigator)
 file(GLOB vek_host_headers ${PROJECT_SOURCE_DIR}/host/*.h)
-list(FILTER vek_host_headers EXCLUDE REGEX "VEKHostInternal\\.h$")
+list(FILTER vek_host_headers EXCLUDE REGEX "VEKHost(Internal|Access)\\.h$")  # the stand-in's own
 install(FILES ${vek_host_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VEKHost)
 # The stand-in's instruments, for other modules' tests (VEK::HostTesting): a
 # component and a folder of their own, never among the contract headers.
