@@ -15,6 +15,7 @@
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "VEKCollections.h"
+#include "VEKHostTesting.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void TableLocate(benchmark::State& state, int n, bool baseline) {
   benchmark::DoNotOptimize(found);
   AllocationCounter::Report(state, heap);
   state.counters["per"] = 1;
-  state.counters["slots_per_record"] = static_cast<double>(s.table->SlotCount()) / n;
+  state.counters["slots_per_record"] = static_cast<double>(VEKHostTesting::SlotCount(s.table)) / n;
   if (found != static_cast<long>(state.iterations())) state.SkipWithError("records not found");
 }
 

@@ -91,9 +91,6 @@ public:
   virtual HRESULT SaveState();
   virtual HRESULT RestoreState();
 
-  bool DestructionRequested() const { return destructionRequested_; }
-  VEKCommand* GetFather() const { return parent_; }
-
 private:
   VEKCommand* parent_;
   std::string name_;

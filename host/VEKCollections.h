@@ -134,9 +134,9 @@ public:
   void* Remove(const void* element);
   void RemoveAll();
   int Size() const { return count_; }
-  std::size_t SlotCount() const { return slots_.size(); }
 
 private:
+  friend struct VEKHostState::Access;
   struct Slot {
     void* element;  // null: never used; kTombstone: removed
     unsigned int hash;

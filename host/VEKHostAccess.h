@@ -13,6 +13,12 @@
 #include "VEKPLMServices.h"
 
 struct VEKHostState::Access {
+  static unsigned long RefCount(const VEKBaseUnknown* component) { return component->refCount_; }
+  static VEKMetaClass* Base(const VEKMetaClass* meta) { return meta->base_; }
+  static VEKMetaClass* Second(const VEKMetaClass* meta) { return meta->second_; }
+  static ENUMTypeOfClass TypeOfClass(const VEKMetaClass* meta) { return meta->typeOfClass_; }
+  static const char* FWname(const VEKMetaClass* meta) { return meta->fwName_; }
+  static std::size_t SlotCount(const VEKHashTable* table) { return table->slots_.size(); }
   static std::vector<std::pair<IID, HRESULT>>& Refused(VEKFrmWindow* window) { return window->refused_; }
   static std::vector<std::string>& CompassCalls(VEKFrmWindow* window) { return window->compassCalls_; }
   static HRESULT& UpdateBehaviorResult(VEKFrmWindow* window) { return window->updateBehaviorResult_; }

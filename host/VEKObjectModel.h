@@ -97,13 +97,13 @@ public:
   // The late type selects the extensions the dictionary offers this object;
   // by default it is the class name.
   const char* GetLateType() const;
-  unsigned long RefCount() const { return refCount_; }
 
 protected:
   // The pointer is kept, not copied: it must outlive the object.
   void SetLateType(const char* lateType) { lateType_ = lateType; }
 
 private:
+  friend struct VEKHostState::Access;
   // QueryInterface with every check and the extensions of the dictionary;
   // the metaclass is given when asked is true.
   HRESULT FullQueryInterface(const IID& iid, void** out, VEKMetaClass* given, bool asked);
@@ -142,11 +142,7 @@ public:
 
   const IID& GetClassId() const { return *classId_; }
   const char* GetName() const { return name_; }
-  VEKMetaClass* GetBase() const { return base_; }
-  VEKMetaClass* GetSecond() const { return second_; }
-  ENUMTypeOfClass GetTypeOfClass() const { return typeOfClass_; }
   void SetFWname(const char* frameworkName);
-  const char* GetFWname() const { return fwName_ ? fwName_ : ""; }
   // Nonzero when className is this class or one of its bases.
   int IsAKindOf(const char* className) const;
   // True when iid is this class's identifier or a base's: one scan of the
@@ -162,6 +158,7 @@ public:
   }
 
 private:
+  friend struct VEKHostState::Access;
   friend VEK_HOST_API VEKMetaClass* fct_RetrieveMetaObject(const char*, ENUMTypeOfClass, VEKMetaClass*, const char*,
                                                            const char*, std::size_t);
   const IID* classId_;

@@ -216,3 +216,12 @@ void VEKHostTesting::SetResolvable(VEKPLMComponent* component, bool resolvable) 
 bool VEKHostTesting::Resolvable(VEKPLMComponent* component) { return Access::Resolvable(component); }
 int VEKHostTesting::RedrawCount(VEKPLMComponent* component) { return Access::RedrawCount(component); }
 void VEKHostTesting::CountRedraw(VEKPLMComponent* component) { ++Access::RedrawCount(component); }
+unsigned long VEKHostTesting::RefCount(const VEKBaseUnknown* component) { return Access::RefCount(component); }
+VEKMetaClass* VEKHostTesting::GetBase(const VEKMetaClass* meta) { return Access::Base(meta); }
+VEKMetaClass* VEKHostTesting::GetSecond(const VEKMetaClass* meta) { return Access::Second(meta); }
+ENUMTypeOfClass VEKHostTesting::GetTypeOfClass(const VEKMetaClass* meta) { return Access::TypeOfClass(meta); }
+const char* VEKHostTesting::GetFWname(const VEKMetaClass* meta) {
+  const char* name = Access::FWname(meta);
+  return name ? name : "";
+}
+std::size_t VEKHostTesting::SlotCount(const VEKHashTable* table) { return Access::SlotCount(table); }

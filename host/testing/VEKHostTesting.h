@@ -15,6 +15,7 @@
 #include "VEKHostComponents.h"
 #include "VEKObjectModel.h"
 
+class VEKHashTable;
 class VEKFrmWindow;
 class VEKSession;
 class VEKDRUNavLockUnlockNotification;
@@ -115,6 +116,16 @@ inline constexpr unsigned char kPoisonByte = 0xA5;
 VEK_HOST_API void RaiseAtHostCall(long k);
 VEK_HOST_API long HostCallsCounted();  // since the last RaiseAtHostCall
 VEK_HOST_API bool HostCallRaised();    // whether the armed call was reached
+
+// Probes of the object model: the references a component holds now; a
+// metaclass's base and second metaclass, kind of class and framework name
+// ("" when none was set); the slots a hash table has now.
+VEK_HOST_API unsigned long RefCount(const VEKBaseUnknown* component);
+VEK_HOST_API VEKMetaClass* GetBase(const VEKMetaClass* meta);
+VEK_HOST_API VEKMetaClass* GetSecond(const VEKMetaClass* meta);
+VEK_HOST_API ENUMTypeOfClass GetTypeOfClass(const VEKMetaClass* meta);
+VEK_HOST_API const char* GetFWname(const VEKMetaClass* meta);
+VEK_HOST_API std::size_t SlotCount(const VEKHashTable* table);
 
 // Instruments of the stand-in's components.
 // A document window: queries for iid fail with result (negative) until it

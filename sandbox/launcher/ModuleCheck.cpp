@@ -4,6 +4,7 @@
 
 #include "ModuleLoader.h"
 #include "VEKHostComponents.h"
+#include "VEKHostTesting.h"
 #include "VEKObjectModel.h"
 
 namespace vek_sandbox {
@@ -47,9 +48,9 @@ ModuleCheckResult LoadAndCheckModule(const std::string& path) {
     return Failed(module, path + ": the dictionary entry of " + kInterface + " was made by " + holder);
   if (std::strcmp(meta->GetName(), kInterface) != 0)
     return Failed(module, path + " registered its interface as '" + meta->GetName() + "', not " + kInterface);
-  if (std::strcmp(meta->GetFWname(), kFramework) != 0)
-    return Failed(module, path + " registered " + kInterface + " under the framework '" + meta->GetFWname() +
-                              "', not " + kFramework);
+  if (std::strcmp(VEKHostTesting::GetFWname(meta), kFramework) != 0)
+    return Failed(module, path + " registered " + kInterface + " under the framework '" +
+                              VEKHostTesting::GetFWname(meta) + "', not " + kFramework);
   return {module, ""};
 }
 

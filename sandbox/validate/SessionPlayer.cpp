@@ -702,7 +702,7 @@ private:
       const Component& comp = components_[i];
       long want = comp.hostReferences + coloring_.ObjectReferences(static_cast<int>(i)) +
                   cache_.References(static_cast<int>(i));
-      long got = static_cast<long>(comp.component->RefCount());
+      long got = static_cast<long>(VEKHostTesting::RefCount(comp.component));
       if (got != want)
         PartQuietly("references", comp.name + " holds " + std::to_string(got) + " references",
                     std::to_string(want) + " (" + std::to_string(comp.hostReferences) + " of the host)");
@@ -710,7 +710,7 @@ private:
     for (std::size_t i = 0; i < containers_.size(); ++i) {
       const Container& cont = containers_[i];
       long want = cont.hostReferences + coloring_.ContainerReferences(static_cast<int>(i));
-      long got = static_cast<long>(cont.container->RefCount());
+      long got = static_cast<long>(VEKHostTesting::RefCount(cont.container));
       if (got != want)
         PartQuietly("references", cont.name + " holds " + std::to_string(got) + " references",
                     std::to_string(want) + " (" + std::to_string(cont.hostReferences) + " of the host)");

@@ -5,6 +5,7 @@
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
+#include "VEKHostTesting.h"
 
 VEK_DEFINE_CLASS_METACLASS(TestGraphContainerAccess, VEKIGraphContainerAccess, "Tests")
 
@@ -61,7 +62,7 @@ void CompassTreeTest::CheckReferenceBalance() {
         ++accounted[static_cast<const ColoredObjectEntry*>(e)->object.GetPointer()];
   }
   std::vector<unsigned long> before;
-  for (const VEKBaseUnknown_var& object : owned_) before.push_back(object->RefCount());
+  for (const VEKBaseUnknown_var& object : owned_) before.push_back(VEKHostTesting::RefCount(object.GetPointer()));
 
   VEKCompassInTreeManager manager;  // the module's removal, as UnregisterWindow runs it
   for (VEKFrmWindow* window : windows) manager.RemoveWindowRecord(window);
@@ -72,7 +73,7 @@ void CompassTreeTest::CheckReferenceBalance() {
   for (std::size_t i = 0; i < owned_.size(); ++i) {
     const VEKBaseUnknown* object = owned_[i].GetPointer();
     const auto found = accounted.find(object);
-    EXPECT_EQ(before[i] - object->RefCount(), found == accounted.end() ? 0 : found->second)
+    EXPECT_EQ(before[i] - VEKHostTesting::RefCount(object), found == accounted.end() ? 0 : found->second)
         << "references given back by removing the records, object " << i << " (" << object->IsA() << ")";
   }
 }

@@ -7,6 +7,7 @@
 
 #include "ColorPalette.h"
 #include "CompassTreeFixture.h"
+#include "VEKHostTesting.h"
 
 namespace {
 
@@ -118,10 +119,10 @@ TEST(ModuleRegistration, MetaclassDescribesTheInterface) {
   EXPECT_EQ(&VEKIGraphContainerAccess::ClassId(), &IID_VEKIGraphContainerAccess);
   EXPECT_STREQ(VEKIGraphContainerAccess::ClassName(), "VEKIGraphContainerAccess");
   EXPECT_EQ(&meta->GetClassId(), &IID_VEKIGraphContainerAccess);
-  EXPECT_EQ(meta->GetBase(), VEKBaseUnknown::MetaObject());
-  EXPECT_EQ(meta->GetSecond(), nullptr);
-  EXPECT_EQ(static_cast<int>(meta->GetTypeOfClass()), 8);
-  EXPECT_STREQ(meta->GetFWname(), "VEKCompassNavigator");
+  EXPECT_EQ(VEKHostTesting::GetBase(meta), VEKBaseUnknown::MetaObject());
+  EXPECT_EQ(VEKHostTesting::GetSecond(meta), nullptr);
+  EXPECT_EQ(static_cast<int>(VEKHostTesting::GetTypeOfClass(meta)), 8);
+  EXPECT_STREQ(VEKHostTesting::GetFWname(meta), "VEKCompassNavigator");
 }
 
 // An implementation with a late type of its own, to see what is copied.
@@ -145,7 +146,7 @@ TEST_F(GraphContainerAccessCopyTest, CopyAndMoveCopyOnlyTheBase) {
   LateTypedAccess moved(std::move(*source));
   for (const LateTypedAccess* made : {&copy, &moved}) {
     EXPECT_STREQ(made->GetLateType(), "SourceType");
-    EXPECT_EQ(made->RefCount(), 1u);
+    EXPECT_EQ(VEKHostTesting::RefCount(made), 1u);
     EXPECT_EQ(made->GetImpl(0), made);
   }
   EXPECT_STREQ(source->GetLateType(), "SourceType");
@@ -154,7 +155,7 @@ TEST_F(GraphContainerAccessCopyTest, CopyAndMoveCopyOnlyTheBase) {
   target->AddRef();
   *target = *source;
   EXPECT_STREQ(target->GetLateType(), "SourceType");
-  EXPECT_EQ(target->RefCount(), 2u);
+  EXPECT_EQ(VEKHostTesting::RefCount(target), 2u);
   EXPECT_EQ(target->GetImpl(0), target);
   LateTypedAccess other("OtherType");
   *target = std::move(other);

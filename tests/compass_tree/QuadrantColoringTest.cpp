@@ -34,7 +34,7 @@ TEST_F(QuadrantColoringTest, SettingColoursTheRecordIndexesAndRedrawsTheObjects)
   EXPECT_EQ(g_iActivationCount, 1);
   EXPECT_EQ(g_bIsOneQuadrantActivated, 1);
   EXPECT_EQ(ColorPalette.Size(), 54);
-  EXPECT_EQ(p1_->RefCount(), 2u);  // the fixture's and the index entry's
+  EXPECT_EQ(VEKHostTesting::RefCount(p1_), 2u);  // the fixture's and the index entry's
 }
 
 // Settings that end early change nothing but the flag, which the adapter's
@@ -102,7 +102,7 @@ TEST_F(QuadrantColoringTest, SettingTwiceReplacesArraysAndIndexAndKeepsTheCache)
   EXPECT_EQ(PositionIn(record, p1_), -1);
   EXPECT_EQ(PositionIn(record, p2_), 1);
   EXPECT_EQ(PositionIn(record, p3_), 2);
-  EXPECT_EQ(p1_->RefCount(), 2u);  // the fixture's and the node's: the first index let go
+  EXPECT_EQ(VEKHostTesting::RefCount(p1_), 2u);  // the fixture's and the node's: the first index let go
   EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 1);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 2);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p3_), 1);
@@ -124,7 +124,7 @@ TEST_F(QuadrantColoringTest, ResetThroughTheAdapterRedrawsThenEmptiesTheRecord) 
   EXPECT_EQ(record.containers.Size(), 1);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 2);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 2);
-  EXPECT_EQ(p2_->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(p2_), 1u);
   EXPECT_EQ(Live(), live);  // entries hold references, not components
   EXPECT_EQ(g_iActivationCount, 0);
   EXPECT_EQ(g_bIsOneQuadrantActivated, 0);
@@ -161,8 +161,8 @@ TEST_F(QuadrantColoringTest, UnregisteringAColouredWindowGivesEverythingBack) {
   EXPECT_EQ(g_bIsOneQuadrantActivated, 1);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 2);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 1);
-  EXPECT_EQ(p1_->RefCount(), 2u);  // the fixture's and the node's
-  EXPECT_EQ(p2_->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(p1_), 2u);  // the fixture's and the node's
+  EXPECT_EQ(VEKHostTesting::RefCount(p2_), 1u);
   EXPECT_EQ(g_WindowRegistry.Size(), 0);
   EXPECT_EQ(ColorPalette.Size(), 0);
 
@@ -179,7 +179,7 @@ TEST_F(QuadrantColoringTest, UnregisteringTheOnlyColouredWindowClearsTheFlag) {
   EXPECT_EQ(g_iActivationCount, 0);
   EXPECT_EQ(g_bIsOneQuadrantActivated, 0);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p1_), 1);
-  EXPECT_EQ(p1_->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(p1_), 1u);
 }
 
 TEST_F(QuadrantColoringTest, WindowWithoutContainerAccessIsColouredAndKeepsItsContainers) {
@@ -214,7 +214,7 @@ TEST_F(QuadrantColoringTest, ObjectListedTwiceKeepsItsFirstPosition) {
   SetColors(a_, {p1_, p1_}, {{1, 1, 1}, {2, 2, 2}});
   EXPECT_EQ(IndexSize(*RecordOf(a_)), 1);
   EXPECT_EQ(PositionIn(*RecordOf(a_), p1_), 1);
-  EXPECT_EQ(p1_->RefCount(), 2u);  // the refused entry gave its reference back
+  EXPECT_EQ(VEKHostTesting::RefCount(p1_), 2u);  // the refused entry gave its reference back
 }
 
 TEST_F(QuadrantColoringTest, HashAndCompareWorkOnImplementationsAndRaiseOnNullHandles) {
@@ -257,7 +257,7 @@ TEST_F(QuadrantColoringTest, AllocationFailuresOfIndexAndEntries) {
   EXPECT_EQ(IndexSize(*RecordOf(a_)), 1);
   EXPECT_EQ(PositionIn(*RecordOf(a_), p3_), 2);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p2_), 0);
-  EXPECT_EQ(p2_->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(p2_), 1u);
   EXPECT_EQ(VEKHostTesting::RedrawCount(p3_), 1);
   EXPECT_EQ(g_iActivationCount, 2);
 }

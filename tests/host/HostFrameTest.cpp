@@ -134,7 +134,7 @@ TEST_F(Frame, DelayedDestructionReleasesTheCreatorsReferenceLaterAndOnce) {
   shared->AddRef();  // someone else still holds it
   shared->RequestDelayedDestruction();
   EXPECT_EQ(VEKHostTesting::RunDelayedDestructions(), 1);
-  EXPECT_EQ(shared->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(shared), 1u);
   shared->Release();
   EXPECT_EQ(VEKHostTesting::RunDelayedDestructions(), 0);
 }

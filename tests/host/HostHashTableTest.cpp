@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VEKCollections.h"
+#include "VEKHostTesting.h"
 
 namespace {
 
@@ -141,13 +142,13 @@ TEST(HashTable, GrowsPastItsInitialSizeAndFindsEveryElement) {
 TEST(HashTable, InitialSizeIsTakenWithoutGrowing) {
   for (unsigned int n : {1u, 12u, 13u, 1000u, 4099u}) {
     VEKHashTable table(SpreadHash, CompareKeys, static_cast<int>(n));
-    const std::size_t slots = table.SlotCount();
+    const std::size_t slots = VEKHostTesting::SlotCount(&table);
     auto items = MakeItems(n + 1);
     for (unsigned int k = 0; k < n; ++k) ASSERT_NE(table.Insert(items[k].get()), 0);
-    EXPECT_EQ(table.SlotCount(), slots) << n;
+    EXPECT_EQ(VEKHostTesting::SlotCount(&table), slots) << n;
     ASSERT_NE(table.Insert(items[n].get()), 0);
     if (n >= 1000) {  // small tables have spare minimum slots
-      EXPECT_GT(table.SlotCount(), slots) << n;
+      EXPECT_GT(VEKHostTesting::SlotCount(&table), slots) << n;
     }
   }
 }
@@ -166,7 +167,7 @@ TEST(HashTable, ChurnOfInsertAndRemoveKeepsLookupsEnding) {
   Item absent{123456};
   EXPECT_EQ(table.Locate(&absent), nullptr);
   EXPECT_EQ(table.Locate(&resident), &resident);
-  EXPECT_LE(table.SlotCount(), 64u);
+  EXPECT_LE(VEKHostTesting::SlotCount(&table), 64u);
 }
 
 // Both walks follow the order of insertion, through growth and removals, so

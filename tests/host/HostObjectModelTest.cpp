@@ -72,7 +72,7 @@ TEST_F(ObjectModel, MetaclassThatCouldNotBeMadeIsMadeOnTheNextDemand) {
 TEST_F(ObjectModel, NewObjectHoldsOneReferenceAndTheLastReleaseDeletesIt) {
   bool destroyed = false;
   Tracked* object = new Tracked(&destroyed);
-  EXPECT_EQ(object->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(object), 1u);
   EXPECT_EQ(Live(), 1);
   EXPECT_EQ(object->AddRef(), 2u);
   EXPECT_EQ(object->Release(), 1u);
@@ -97,20 +97,20 @@ TEST_F(ObjectModel, HandlesCountTheirReferences) {
   VEKBaseUnknown* object = new VEKBaseUnknown;
   {
     VEKBaseUnknown_var built(object);  // adds one
-    EXPECT_EQ(object->RefCount(), 2u);
+    EXPECT_EQ(VEKHostTesting::RefCount(object), 2u);
     VEKBaseUnknown_var copy(built);
-    EXPECT_EQ(object->RefCount(), 3u);
+    EXPECT_EQ(VEKHostTesting::RefCount(object), 3u);
     VEKBaseUnknown_var moved(std::move(copy));
-    EXPECT_EQ(object->RefCount(), 3u);
+    EXPECT_EQ(VEKHostTesting::RefCount(object), 3u);
     EXPECT_TRUE(!copy);
     moved = moved;  // self-assignment keeps the reference
-    EXPECT_EQ(object->RefCount(), 3u);
+    EXPECT_EQ(VEKHostTesting::RefCount(object), 3u);
     moved = nullptr;
-    EXPECT_EQ(object->RefCount(), 2u);
+    EXPECT_EQ(VEKHostTesting::RefCount(object), 2u);
   }
-  EXPECT_EQ(object->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(object), 1u);
   VEKBaseUnknown_var adopted = VEKBaseUnknown_var::Adopt(object);  // takes ours over
-  EXPECT_EQ(object->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(object), 1u);
   EXPECT_TRUE(adopted == object);
   VEKBaseUnknown* detached = adopted.Detach();
   EXPECT_TRUE(!adopted);
@@ -154,7 +154,7 @@ TEST_F(ObjectModel, ExtensionAnswersForItsLateTypeAndHoldsTheObjectItExtends) {
   auto* extension = static_cast<VEKBaseUnknown*>(out);
   EXPECT_EQ(extension->GetImpl(0), object);
   EXPECT_TRUE(VEKSameIdentity(extension, object));
-  EXPECT_EQ(object->RefCount(), 2u);  // the extension's reference
+  EXPECT_EQ(VEKHostTesting::RefCount(object), 2u);  // the extension's reference
   object->Release();
   EXPECT_EQ(Live(), 2);  // still extended
   EXPECT_EQ(extension->Release(), 0u);

@@ -37,9 +37,9 @@ TEST_F(LockCacheTest, MetaclassDescribesTheServiceAsACommandOfTheModule) {
   EXPECT_EQ(Services::MetaObject(), meta);
   EXPECT_EQ(Services::meta_object, meta);
   EXPECT_STREQ(Services::ClassName(), "VEKPLMLockCacheServices");
-  EXPECT_EQ(meta->GetBase(), VEKCommand::MetaObject());
-  EXPECT_EQ(meta->GetTypeOfClass(), VEKTypeOfClass_Implementation);
-  EXPECT_STREQ(meta->GetFWname(), "VEKCompassNavigator");
+  EXPECT_EQ(VEKHostTesting::GetBase(meta), VEKCommand::MetaObject());
+  EXPECT_EQ(VEKHostTesting::GetTypeOfClass(meta), VEKTypeOfClass_Implementation);
+  EXPECT_STREQ(VEKHostTesting::GetFWname(meta), "VEKCompassNavigator");
   EXPECT_EQ(&Services::ClassId(), &meta->GetClassId());
   EXPECT_EQ(Services::CreateItself(), nullptr);
 

@@ -3,6 +3,7 @@
 
 #include "FixedMappings.h"
 #include "LockCacheFixture.h"
+#include "VEKHostTesting.h"
 #include "VEKNavigationTree.h"
 
 namespace {
@@ -12,8 +13,8 @@ using Services = VEKPLMLockCacheServices;
 TEST_F(LockCacheTest, RecordHoldsItsReferencesAndCopiesTheUserOnlyWhenLocked) {
   VEKPLMComponent* withId = Component("P1");
   VEKPLMComponent* noId = Component(nullptr);
-  const unsigned long componentRefs = withId->RefCount();
-  const unsigned long identityRefs = withId->Identity()->RefCount();
+  const unsigned long componentRefs = VEKHostTesting::RefCount(withId);
+  const unsigned long identityRefs = VEKHostTesting::RefCount(withId->Identity());
   struct Case {
     VEKPLMComponent* component;
     const char* status;
@@ -30,16 +31,16 @@ TEST_F(LockCacheTest, RecordHoldsItsReferencesAndCopiesTheUserOnlyWhenLocked) {
       EXPECT_EQ(record.user->Str(), "U");
     }
     if (c.component == withId) {
-      EXPECT_EQ(withId->RefCount(), componentRefs + 1);
-      EXPECT_EQ(withId->Identity()->RefCount(), identityRefs + 1);
+      EXPECT_EQ(VEKHostTesting::RefCount(withId), componentRefs + 1);
+      EXPECT_EQ(VEKHostTesting::RefCount(withId->Identity()), identityRefs + 1);
     }
     record.Clear();
     record.Clear();
     EXPECT_EQ(record.component, nullptr);
     EXPECT_EQ(record.identificator, nullptr);
     EXPECT_EQ(record.user, nullptr);
-    EXPECT_EQ(withId->RefCount(), componentRefs);
-    EXPECT_EQ(withId->Identity()->RefCount(), identityRefs);
+    EXPECT_EQ(VEKHostTesting::RefCount(withId), componentRefs);
+    EXPECT_EQ(VEKHostTesting::RefCount(withId->Identity()), identityRefs);
   }
 }
 
@@ -263,8 +264,8 @@ TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   SwitchOn();
   VEKPLMComponent* a = Component("A");
   VEKPLMComponent* noId = Component(nullptr);
-  const unsigned long aRefs = a->RefCount();
-  const unsigned long identityRefs = a->Identity()->RefCount();
+  const unsigned long aRefs = VEKHostTesting::RefCount(a);
+  const unsigned long identityRefs = VEKHostTesting::RefCount(a->Identity());
   PublishNew({a, noId}, 1, "U");  // the remembered notification holds both too
   ASSERT_EQ(Records(), 2);
   ASSERT_NE(g_pLastLockNotification, nullptr);
@@ -273,9 +274,9 @@ TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   EXPECT_EQ(VEKHostTesting::RunExitHandlers(), 1);
   EXPECT_EQ(g_pLockCacheTable, nullptr);
   EXPECT_EQ(g_pLastLockNotification, nullptr);
-  EXPECT_EQ(a->RefCount(), aRefs);
-  EXPECT_EQ(a->Identity()->RefCount(), identityRefs);
-  EXPECT_EQ(noId->RefCount(), 1u);
+  EXPECT_EQ(VEKHostTesting::RefCount(a), aRefs);
+  EXPECT_EQ(VEKHostTesting::RefCount(a->Identity()), identityRefs);
+  EXPECT_EQ(VEKHostTesting::RefCount(noId), 1u);
   EXPECT_EQ(VEKHostTesting::PendingDelayedDestructions(), 1);
 
   // The service still hears the host until it is destroyed: it takes nothing.

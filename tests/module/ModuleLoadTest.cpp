@@ -79,10 +79,10 @@ TEST(ModuleLoad, DeclaresGraphContainerAccessToTheHostDictionaryAndNothingElse) 
 
   VEKMetaClass* meta = VEKDictionary::FindInterface(*iid);
   ASSERT_NE(meta, nullptr);
-  EXPECT_STREQ(meta->GetFWname(), "VEKCompassNavigator");
+  EXPECT_STREQ(VEKHostTesting::GetFWname(meta), "VEKCompassNavigator");
   EXPECT_STREQ(meta->GetName(), "VEKIGraphContainerAccess");
   EXPECT_EQ(&meta->GetClassId(), iid);
-  EXPECT_EQ(meta->GetBase(), VEKBaseUnknown::MetaObject());
+  EXPECT_EQ(VEKHostTesting::GetBase(meta), VEKBaseUnknown::MetaObject());
 
   using MetaObjectFn = VEKMetaClass* (*)();
   auto metaObject = vek_sandbox::AsFunction<MetaObjectFn>(
