@@ -92,7 +92,6 @@ public:
   virtual HRESULT RestoreState();
 
 private:
-  VEKCommand* parent_;
   std::string name_;
   bool destructionRequested_ = false;
 };

@@ -15,7 +15,7 @@ void* VEKCollecAllocate(std::size_t bytes) {
   return ::operator new(bytes);
 }
 
-void VEKCollecFree(void* block, std::size_t bytes) noexcept { ::operator delete(block, bytes); }
+void VEKCollecFree(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 namespace {
 char tombstoneMarker;

@@ -28,8 +28,11 @@ struct VEKCollecAllocator {
   VEKCollecAllocator() noexcept = default;
   template <class U>
   VEKCollecAllocator(const VEKCollecAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(VEKCollecAllocate(n * sizeof(T))); }
-  void deallocate(T* block, std::size_t n) noexcept { VEKCollecFree(block, n * sizeof(T)); }
+  // The size of an element, often a pointer: the pointer's size is meant.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
+  static constexpr std::size_t kElementSize = sizeof(T);
+  T* allocate(std::size_t n) { return static_cast<T*>(VEKCollecAllocate(n * kElementSize)); }
+  void deallocate(T* block, std::size_t n) noexcept { VEKCollecFree(block, n * kElementSize); }
   template <class U>
   bool operator==(const VEKCollecAllocator<U>&) const noexcept {
     return true;

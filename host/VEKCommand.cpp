@@ -11,7 +11,8 @@ const IID kCommandId = {0x5D1C0E71, 0x9B8A, 0x4C55, {0x8E, 0x10, 0x22, 0x00, 0x0
 
 VEK_DEFINE_INTERFACE_METACLASS(VEKCommand, VEKEventSubscriber, kCommandId)
 
-VEKCommand::VEKCommand(VEKCommand* parent, VEKString* name) : parent_(parent) {
+// The parent is not kept: nothing asks for it.
+VEKCommand::VEKCommand(VEKCommand*, VEKString* name) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (name) name_ = name->Str();
 }
