@@ -3,7 +3,10 @@
 // handler gives up. (The global operator new is never replaced: in a module
 // that would replace the allocator of the whole host process.)
 //
-// Tests make chosen allocations fail through FailAllocation.
+// Built for the tests (VEK_MODULE_TESTING, the subsystems' internal
+// libraries), the heap also counts its allocations and live blocks and makes
+// a chosen allocation fail (FailAllocation). The shipped module carries none
+// of that.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +16,7 @@
 
 namespace VEKModuleMemory {
 
+#if defined(VEK_MODULE_TESTING)
 // Allocations made so far, the number of the one that is to fail (0: none),
 // and the blocks allocated and not yet freed. 64-bit on every platform (a
 // long has 32 bits on Windows): a long-running host makes more than 2^31
@@ -24,20 +28,28 @@ inline std::int64_t g_lLiveBlocks = 0;
 // Makes the n-th next allocation of the module fail (1 = the next); 0 disarms.
 inline void FailAllocation(std::int64_t n) { g_lFailAt = n > 0 ? g_lAllocations + n : 0; }
 
+#endif
+
 inline void* Allocate(std::size_t size) noexcept {
+#if defined(VEK_MODULE_TESTING)
   ++g_lAllocations;
   if (g_lFailAt != 0 && g_lAllocations == g_lFailAt) {
     g_lFailAt = 0;
     return nullptr;
   }
+#endif
   void* block = ::operator new(size, std::nothrow);
+#if defined(VEK_MODULE_TESTING)
   if (block) ++g_lLiveBlocks;
+#endif
   return block;
 }
 
 inline void Free(void* block) noexcept {
   if (!block) return;
+#if defined(VEK_MODULE_TESTING)
   --g_lLiveBlocks;
+#endif
   ::operator delete(block);
 }
 
