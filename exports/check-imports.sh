@@ -3,7 +3,7 @@
 # checked-in list (exports/VEKCompassNavigator.imports): only functions and
 # objects of the host's contract, never an instrument of the stand-in. With
 # --update, rewrites the list from a Linux build instead (review the diff).
-#   check-imports.sh MODULE HOST LIST [--update]
+#   check-imports.sh MODULE HOST LIST [--update | --without-typeinfo]
 #
 # On Linux the imports are the module's undefined dynamic symbols that the
 # host's library defines (nm -D). A Windows DLL is read from its import table
@@ -12,12 +12,15 @@
 # long long on Windows and unsigned long on Linux: the Windows names are
 # compared demangled, with that one difference taken out. A DLL imports no
 # type information (its C++ run-time compares type names by text): the
-# list's typeinfo lines do not apply to it.
+# list's typeinfo lines do not apply to it. --without-typeinfo leaves them out
+# on Linux too, for a build whose compiler asks for type information of its
+# own (UndefinedBehaviorSanitizer's checks of dynamic types).
 set -euo pipefail
 lib=$1
 host=$2
 list=$3
 mode=${4:-check}
+notypeinfo() { if [ "$mode" = --without-typeinfo ]; then grep -v '^_ZTI' || true; else cat; fi; }
 dll=0
 case "$lib" in *.dll | *.DLL) dll=1 ;; esac
 if [ $dll = 1 ]; then
@@ -33,14 +36,14 @@ if [ $dll = 1 ]; then
 else
   actual=$(LC_ALL=C comm -12 \
     <(nm -D --undefined-only -P "$lib" | awk '$2 == "U" {print $1}' | LC_ALL=C sort -u) \
-    <(nm -D --defined-only -P "$host" | awk '{print $1}' | LC_ALL=C sort -u))
+    <(nm -D --defined-only -P "$host" | awk '{print $1}' | LC_ALL=C sort -u) | notypeinfo)
   if [ "$mode" = "--update" ]; then
     { echo "# What the module imports from the host's library (see exports/check-imports.sh)."
       printf '%s\n' "$actual"; } > "$list"
     echo "wrote $(printf '%s\n' "$actual" | wc -l) symbols to $list"
     exit 0
   fi
-  expected=$(grep -v '^#' "$list" | sed '/^$/d' | LC_ALL=C sort -u)
+  expected=$(grep -v '^#' "$list" | sed '/^$/d' | notypeinfo | LC_ALL=C sort -u)
 fi
 if [ "$actual" = "$expected" ]; then
   echo "imports match: $(printf '%s\n' "$actual" | wc -l) symbols"
