@@ -134,7 +134,7 @@ void TableLocate(benchmark::State& state, int n, bool baseline) {
   benchmark::DoNotOptimize(found);
   AllocationCounter::Report(state, heap);
   state.counters["per"] = 1;
-  state.counters["slots_per_record"] = static_cast<double>(VEKHostTesting::SlotCount(s.table)) / n;
+  state.counters["slots_per_record"] = static_cast<double>(VEKHostTesting::SlotCount(s.table.get())) / n;
   if (found != static_cast<long>(state.iterations())) state.SkipWithError("records not found");
 }
 
