@@ -40,7 +40,7 @@ HRESULT BenchNode::ResetNodePixmaps() {
 
 HRESULT BenchContainerAccess::GetContainers(VEKListValVEKBaseUnknown_var& containers) {
   const auto* window = static_cast<const VEKFrmWindow*>(GetImpl(0));
-  const VEKListValVEKBaseUnknown_var& held = window->NavigContainers();
+  const VEKListValVEKBaseUnknown_var& held = VEKHostTesting::NavigContainers(window);
   for (int i = 1; i <= held.Size(); ++i) containers.Append(held[i]);
   return S_OK;
 }
@@ -52,7 +52,7 @@ void BenchHost::ResetAll() {
   VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess, [] { return new BenchContainerAccess; });
   VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
                               [] { return new VEKAuthoringCompassTreeUpdateAdapter; });
-  VEKGraphNode::RegisterPixmapName(kDefaultIcon);
+  VEKHostTesting::RegisterPixmapName(kDefaultIcon);
 }
 
 BenchHost::Window BenchHost::MakeWindow(const char* name) {
@@ -60,7 +60,7 @@ BenchHost::Window BenchHost::MakeWindow(const char* name) {
   auto* window = new VEKFrmWindow(name);
   w.window = VEKBaseUnknown_var::Adopt(window);
   w.container = VEKBaseUnknown_var::Adopt(new VEKNavigContainer(name));
-  window->AddNavigContainer(w.container.GetPointer());
+  VEKHostTesting::AddNavigContainer(window, w.container.GetPointer());
   VEKCompassInTreeEnabler::RegisterWindow(window);
   return w;
 }

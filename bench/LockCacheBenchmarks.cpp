@@ -103,10 +103,10 @@ struct CacheScene {
 
 CacheScene::CacheScene(int count, bool identity) : n(count), byIdentity(identity) {
   BenchHost::ResetAll();
-  VEKSession::Open();
+  VEKHostTesting::OpenSession();
   auto* current = new VEKFrmLayout;
   layout = VEKBaseUnknown_var::Adopt(current);
-  VEKFrmLayout::SetCurrentLayout(current);
+  VEKHostTesting::SetCurrentLayout(current);
   VEKUnicodeString user, status;
   VEKPLMLockCacheServices::getCacheValue(nullptr, user, status);  // switches the cache on
   held = BenchHost::MakeComponents(n, identity, "held-");
@@ -207,9 +207,9 @@ void Purge(benchmark::State& state, int n, bool baseline) {
       VEKPLMLockCacheServices::setValues(gone, users, statuses);
       // A window opened or closed arms the purge at the transaction's end.
       if (open)
-        layout->CloseWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
+        VEKHostTesting::CloseWindow(layout, static_cast<VEKFrmWindow*>(window.GetPointer()));
       else
-        layout->OpenWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
+        VEKHostTesting::OpenWindow(layout, static_cast<VEKFrmWindow*>(window.GetPointer()));
       open = !open;
     }
     heap.Restart();
@@ -229,11 +229,11 @@ void Purge(benchmark::State& state, int n, bool baseline) {
       }
       space->Release();
     } else {
-      VEKApplication::MainApplication()->EndTransaction();
+      VEKHostTesting::EndTransaction(VEKApplication::MainApplication());
     }
     allocations += heap.Allocations();
   }
-  if (open) layout->CloseWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
+  if (open) VEKHostTesting::CloseWindow(layout, static_cast<VEKFrmWindow*>(window.GetPointer()));
   VEKApplication::MainApplication()->RemoveAllSubscriptions();
   for (int i = 1; i <= gone.Size(); ++i) VEKHostTesting::SetResolvable(static_cast<VEKPLMComponent*>(gone[i]), true);
   if (baseline)

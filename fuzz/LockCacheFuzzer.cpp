@@ -54,9 +54,9 @@ public:
     eventManager_ = in_.ConsumeBool() || in_.ConsumeBool();
     VEKNavEventManager::SetPresent(eventManager_);
     sessionAnswers_ = in_.ConsumeIntegralInRange<int>(0, 3) != 0;
-    VEKHostTesting::SetAnswersRefreshEvents(VEKSession::Open(), sessionAnswers_);
+    VEKHostTesting::SetAnswersRefreshEvents(VEKHostTesting::OpenSession(), sessionAnswers_);
     for (auto*& layout : layouts_) layout = Hold(new VEKFrmLayout);
-    VEKFrmLayout::SetCurrentLayout(layouts_[0]);
+    VEKHostTesting::SetCurrentLayout(layouts_[0]);
     for (int c = 0; c < kComponents; ++c) {
       VEKPLMIdentificator* identity = kIdentities[c] ? new VEKPLMIdentificator(kIdentities[c]) : nullptr;
       components_[c] = Hold(new VEKPLMComponent("c", identity, true));
@@ -113,7 +113,7 @@ private:
         CloseWindow();
         break;
       case 8:
-        VEKFrmLayout::SetCurrentLayout(layouts_[in_.ConsumeIntegralInRange<int>(0, 1)]);
+        VEKHostTesting::SetCurrentLayout(layouts_[in_.ConsumeIntegralInRange<int>(0, 1)]);
         break;
       case 9:
         EndTransaction();
@@ -236,7 +236,7 @@ private:
       if (pick >= 0 && pick < kComponents) picks.push_back(pick);
       if (pick == kComponents) picks.push_back(2);
     }
-    VEKSession::GetPtrSession()->Refresh(objects);
+    VEKHostTesting::Refresh(VEKSession::GetPtrSession(), objects);
     std::vector<vek_model::CacheComponent> keys;
     for (int c : picks) keys.push_back(Key(c));
     m_.Refresh(keys, n > 0);
@@ -247,7 +247,7 @@ private:
     VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
     if (!layout) return;
     auto* window = new VEKFrmWindow("w");
-    layout->OpenWindow(window);
+    VEKHostTesting::OpenWindow(layout, window);
     window->Release();  // the layout holds it
     windows_.emplace_back(layout, window);
     WindowNotified(layout);
@@ -258,14 +258,14 @@ private:
     std::size_t pick = in_.ConsumeIntegralInRange<std::size_t>(0, windows_.size() - 1);
     auto [layout, window] = windows_[pick];
     windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(pick));
-    layout->CloseWindow(window);
+    VEKHostTesting::CloseWindow(layout, window);
     WindowNotified(layout);
   }
 
   void WindowNotified(VEKFrmLayout* layout) { m_.WindowNotified(LayoutId(layout)); }
 
   void EndTransaction() {
-    VEKApplication::MainApplication()->EndTransaction();
+    VEKHostTesting::EndTransaction(VEKApplication::MainApplication());
     m_.EndTransaction(
         [&](const std::string& key) {
           for (int c = 0; c < kComponents; ++c)
@@ -279,7 +279,7 @@ private:
     int pick = in_.ConsumeIntegralInRange<int>(0, kComponents);
     if (pick == kComponents) {
       spaceAvailable_ = !spaceAvailable_;
-      VEKPLMSpaceServices::SetAvailable(spaceAvailable_);
+      VEKHostTesting::SetResolutionSpaceAvailable(spaceAvailable_);
     } else {
       resolvable_[pick] = !resolvable_[pick];
       VEKHostTesting::SetResolvable(components_[pick], resolvable_[pick]);
@@ -301,8 +301,9 @@ private:
     if (g_pLockCacheTable)
       VEK_FUZZ_CHECK(g_pLockCacheTable->hashTable.Size() == static_cast<int>(m_.RecordCount()), "%d records, model %zu",
                      g_pLockCacheTable->hashTable.Size(), m_.RecordCount());
-    VEK_FUZZ_CHECK(VEKApplication::MainApplication()->SubscriptionCount(1) == m_.TransactionSubscriptions(),
-                   "%d transaction subscriptions", VEKApplication::MainApplication()->SubscriptionCount(1));
+    VEK_FUZZ_CHECK(
+        VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1) == m_.TransactionSubscriptions(),
+        "%d transaction subscriptions", VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1));
     if (!m_.Active() || !m_.Service()) return;  // a read now would switch the cache on
     for (int c = 0; c < kComponents; ++c) CheckRead(components_[c], c);
     CheckRead(tearOff_, 2);

@@ -35,12 +35,12 @@ void CheckCompass(FuzzedDataProvider& in, bool refresh) {
   VEKFrmWindow* window = nullptr;
   if (frame > 0) {
     layout = new VEKFrmLayout;
-    VEKFrmLayout::SetCurrentLayout(layout);
+    VEKHostTesting::SetCurrentLayout(layout);
     layout->Release();
   }
   if (frame > 1) {
     window = new VEKFrmWindow("w");
-    layout->OpenWindow(window);
+    VEKHostTesting::OpenWindow(layout, window);
     window->Release();
     if (frame == 2) VEKHostTesting::RefuseInterface(window, IID_VEKIPLMCompassBehaviorMngt);
     if (frame == 3)
@@ -64,7 +64,7 @@ void CheckCompass(FuzzedDataProvider& in, bool refresh) {
   if (window)
     VEK_FUZZ_CHECK(VEKHostTesting::CompassCalls(window) == expected.calls, "%zu compass calls, %zu expected",
                    VEKHostTesting::CompassCalls(window).size(), expected.calls.size());
-  VEKFrmLayout::SetCurrentLayout(nullptr);
+  VEKHostTesting::SetCurrentLayout(nullptr);
 }
 
 void CheckLateType(FuzzedDataProvider& in) {

@@ -67,7 +67,7 @@ struct World {
     for (int c = 0; c < kContainers; ++c) containers[c] = Hold(new VEKNavigContainer("c"));
     for (int w = 0; w < kWindows; ++w) {
       windows[w] = Hold(new VEKFrmWindow("w"));
-      for (int c : kWindowContainers[w]) windows[w]->AddNavigContainer(containers[c]);
+      for (int c : kWindowContainers[w]) VEKHostTesting::AddNavigContainer(windows[w], containers[c]);
     }
     for (int o = 0; o < 4; ++o) objects[o] = components[o] = Hold(new VEKPLMComponent("o", nullptr, o != 2));
     void* tearOff = nullptr;
@@ -398,7 +398,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess, FuzzContainerAccess::Make);
   VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
                               [] { return static_cast<VEKBaseUnknown*>(new VEKAuthoringCompassTreeUpdateAdapter); });
-  VEKGraphNode::RegisterPixmapName("I_Part");
+  VEKHostTesting::RegisterPixmapName("I_Part");
   return 0;
 }
 

@@ -50,8 +50,10 @@ public:
   virtual HRESULT RemoveInterfaceSubscriptions(const IID& iid);
   virtual HRESULT RemoveInterfaceSubscriptions(const char* interfaceName);
 
-  // Host side: calls every callback on this publisher for name, in the order
-  // they were added. Callbacks ended meanwhile are not called.
+private:
+  friend struct VEKHostState::Access;
+  // Calls every callback on this publisher for name, in the order they were
+  // added. Callbacks ended meanwhile are not called.
   void DispatchCallbacks(const char* name, VEKNotification* notification);
 };
 
@@ -117,12 +119,12 @@ public:
 
   const std::string& Name() const { return name_; }
 
+private:
+  friend struct VEKHostState::Access;
   // Navigation containers of the window's tree (held with a reference).
   void AddNavigContainer(VEKBaseUnknown* container);
   const VEKListValVEKBaseUnknown_var& NavigContainers() const { return containers_; }
 
-private:
-  friend struct VEKHostState::Access;
   std::string name_;
   VEKListValVEKBaseUnknown_var containers_;
   std::vector<std::pair<IID, HRESULT>> refused_;
@@ -141,13 +143,14 @@ public:
   static VEKFrmLayout* GetCurrentLayout();  // may be null; no reference added
   VEKFrmWindow* GetCurrentWindow() const;   // may be null; no reference added
 
-  // Host side. The current layout is held with a reference; null for none.
+private:
+  friend struct VEKHostState::Access;
+  // The current layout is held with a reference; null for none.
   static void SetCurrentLayout(VEKFrmLayout* layout);
   void OpenWindow(VEKFrmWindow* window);        // holds it, makes it current, sends WINDOW_CREATED
   void CloseWindow(VEKFrmWindow* window);       // sends WINDOW_DELETED, lets it go
   void SetCurrentWindow(VEKFrmWindow* window);  // null for none
 
-private:
   std::vector<VEKFrmWindow*> windows_;
   VEKFrmWindow* current_ = nullptr;
 };
@@ -163,14 +166,15 @@ public:
   int Subscribe(int type, VEKCommand* command, void* unused, VEKTransactionCallback callback);
   int RemoveSubscribe(int type, VEKCommand* command);
 
-  // Host side: ends the current transaction, calling the type-1 subscribers in
-  // the order they subscribed; a subscription removed meanwhile is not called.
+private:
+  friend struct VEKHostState::Access;
+  // Ends the current transaction, calling the type-1 subscribers in the order
+  // they subscribed; a subscription removed meanwhile is not called.
   void EndTransaction();
   int SubscriptionCount(int type) const;
   void Forget(VEKCommand* command);  // ends every subscription of command
   void RemoveAllSubscriptions();
 
-private:
   struct Subscription {
     int type;
     VEKCommand* command;
@@ -210,15 +214,13 @@ public:
   HRESULT QueryInterface(const IID& iid, void** out) override;
   using VEKBaseUnknown::QueryInterface;
 
-  // Host side.
+private:
+  friend struct VEKHostState::Access;
   static VEKSession* Open();  // opens the session if none is open
   static void Close();
   static const char* RefreshEventName();
   // Publishes a refresh naming objects.
   void Refresh(const VEKListValVEKBaseUnknown_var& objects);
-
-private:
-  friend struct VEKHostState::Access;
   bool answersRefresh_ = true;
 };
 

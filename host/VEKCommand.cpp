@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "VEKHostAccess.h"
 #include "VEKHostInternal.h"
 
 namespace {
@@ -18,7 +19,7 @@ VEKCommand::VEKCommand(VEKCommand*, VEKString* name) {
 }
 
 VEKCommand::~VEKCommand() {
-  VEKApplication::MainApplication()->Forget(this);
+  VEKHostState::Access::Forget(VEKApplication::MainApplication(), this);
   VEKHostState::ForgetDelayedDestruction(this);
 }
 

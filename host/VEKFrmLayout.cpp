@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "VEKHostAccess.h"
 #include "VEKHostInternal.h"
 
 VEK_DEFINE_CLASS_METACLASS(VEKFrmLayout, VEKEventSubscriber, "VEKHost")
@@ -31,7 +32,7 @@ namespace {
 // The notification is held by a handle: a callback that raises lets it go.
 void SendWindowNotification(VEKFrmLayout* layout, const char* name) {
   const VEKBaseUnknown_var notification = VEKBaseUnknown_var::Adopt(new VEKNotification);
-  layout->DispatchCallbacks(name, static_cast<VEKNotification*>(notification.GetPointer()));
+  VEKHostState::Access::Dispatch(layout, name, static_cast<VEKNotification*>(notification.GetPointer()));
 }
 }  // namespace
 

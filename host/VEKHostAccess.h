@@ -13,6 +13,32 @@
 #include "VEKPLMServices.h"
 
 struct VEKHostState::Access {
+  static void Dispatch(VEKEventSubscriber* publisher, const char* name, VEKNotification* notification) {
+    publisher->DispatchCallbacks(name, notification);
+  }
+  static void AddNavigContainer(VEKFrmWindow* window, VEKBaseUnknown* container) {
+    window->AddNavigContainer(container);
+  }
+  static const VEKListValVEKBaseUnknown_var& NavigContainers(const VEKFrmWindow* window) {
+    return window->NavigContainers();
+  }
+  static void SetCurrentLayout(VEKFrmLayout* layout) { VEKFrmLayout::SetCurrentLayout(layout); }
+  static void OpenWindow(VEKFrmLayout* layout, VEKFrmWindow* window) { layout->OpenWindow(window); }
+  static void CloseWindow(VEKFrmLayout* layout, VEKFrmWindow* window) { layout->CloseWindow(window); }
+  static void SetCurrentWindow(VEKFrmLayout* layout, VEKFrmWindow* window) { layout->SetCurrentWindow(window); }
+  static void EndTransaction(VEKApplication* application) { application->EndTransaction(); }
+  static int SubscriptionCount(const VEKApplication* application, int type) {
+    return application->SubscriptionCount(type);
+  }
+  static void Forget(VEKApplication* application, VEKCommand* command) { application->Forget(command); }
+  static void RemoveAllSubscriptions(VEKApplication* application) { application->RemoveAllSubscriptions(); }
+  static VEKSession* OpenSession() { return VEKSession::Open(); }
+  static void CloseSession() { VEKSession::Close(); }
+  static const char* RefreshEventName() { return VEKSession::RefreshEventName(); }
+  static void Refresh(VEKSession* session, const VEKListValVEKBaseUnknown_var& objects) { session->Refresh(objects); }
+  static void RegisterPixmapName(const char* iconName) { VEKGraphNode::RegisterPixmapName(iconName); }
+  static const char* PlaceholderPixmapName() { return VEKGraphNode::PlaceholderPixmapName(); }
+  static void SetResolutionSpaceAvailable(bool available) { VEKPLMSpaceServices::SetAvailable(available); }
   static unsigned long RefCount(const VEKBaseUnknown* component) { return component->refCount_; }
   static VEKMetaClass* Base(const VEKMetaClass* meta) { return meta->base_; }
   static VEKMetaClass* Second(const VEKMetaClass* meta) { return meta->second_; }

@@ -2,6 +2,7 @@
 // that hand it out.
 #include "VEKApplicationFrame.h"
 
+#include "VEKHostAccess.h"
 #include "VEKHostInternal.h"
 #include "VEKPLMServices.h"
 
@@ -50,7 +51,7 @@ VEKNavEventManager* VEKNavEventManager::Instance() {
 
 void VEKNavEventManager::Publish(VEKNotification* notification, const char* name) {
   VEKBaseUnknown_var self(this);
-  DispatchCallbacks(name ? name : VEKDRUNavLockUnlockNotification::ClassName(), notification);
+  VEKHostState::Access::Dispatch(this, name ? name : VEKDRUNavLockUnlockNotification::ClassName(), notification);
 }
 
 HRESULT VEKDRUNavGenericServices::GetEventManager(VEKEventSubscriber** manager) {

@@ -59,11 +59,11 @@ public:
   // The image catalogue: a name the host can show is returned as it is; any
   // other name gives the placeholder image's name.
   static const char* isPixmapNameValid(const char* iconName);
-  static void RegisterPixmapName(const char* iconName);
-  static const char* PlaceholderPixmapName();  // "I_PlaceHolder"
 
 private:
   friend struct VEKHostState::Access;
+  static void RegisterPixmapName(const char* iconName);
+  static const char* PlaceholderPixmapName();  // "I_PlaceHolder"
   VEKBaseUnknown_var container_;
   VEKBaseUnknown_var object_;
   VEKUnicodeString defaultIcon_;

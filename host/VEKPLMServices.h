@@ -41,6 +41,9 @@ class VEK_HOST_API VEKPLMSpaceServices {
 public:
   enum SpaceType { Vek3DSpace = 1 };
   static HRESULT GetResolutionSpace(VEKIPLMSpace*& space, int type, SpaceType which);
-  // Host side: whether the session's 3D space can be had.
+
+private:
+  friend struct VEKHostState::Access;
+  // Whether the session's 3D space can be had.
   static void SetAvailable(bool available);
 };

@@ -1,6 +1,7 @@
 // The PLM session and its refresh events.
 #include "VEKApplicationFrame.h"
 
+#include "VEKHostAccess.h"
 #include "VEKHostInternal.h"
 
 const IID IID_VEKIRefreshEvents = {0x5D1C0E71, 0x9B8A, 0x4C55, {0x8E, 0x10, 0x21, 0x00, 0x00, 0x00, 0x00, 0x01}};
@@ -10,7 +11,7 @@ VEK_DEFINE_INTERFACE_METACLASS(VEKIRefreshEvents, VEKBaseUnknown, IID_VEKIRefres
 namespace {
 class VEKSessionRefreshEvents : public VEKIRefreshEvents {
 public:
-  const char* GetRefreshEventName() override { return VEKSession::RefreshEventName(); }
+  const char* GetRefreshEventName() override { return VEKHostState::Access::RefreshEventName(); }
 };
 
 VEKSession* g_session = nullptr;
@@ -52,5 +53,6 @@ void VEKSession::Refresh(const VEKListValVEKBaseUnknown_var& objects) {
   VEKBaseUnknown_var self(this);
   const VEKBaseUnknown_var notification = VEKBaseUnknown_var::Adopt(new VEKNotifWithObjects(objects));
   if (!notification) return;
-  DispatchCallbacks(RefreshEventName(), static_cast<VEKNotifWithObjects*>(notification.GetPointer()));
+  VEKHostState::Access::Dispatch(this, RefreshEventName(),
+                                 static_cast<VEKNotifWithObjects*>(notification.GetPointer()));
 }

@@ -168,20 +168,19 @@ void VEKHostCall::Enter(VEKHostRaise kind) {
 
 void VEKHostCall::Leave() noexcept { --VEKHostState::callDepth; }
 
+using Access = VEKHostState::Access;
+
 void VEKHostTesting::ResetFrame() {
-  VEKFrmLayout::SetCurrentLayout(nullptr);
-  VEKSession::Close();
+  Access::SetCurrentLayout(nullptr);
+  Access::CloseSession();
   VEKNavEventManager::SetPresent(false);
   VEKNavEventManager::SetPresent(true);
   VEKNavEventManager::Instance();
-  VEKPLMSpaceServices::SetAvailable(true);
-  VEKApplication::MainApplication()->RemoveAllSubscriptions();
+  Access::SetResolutionSpaceAvailable(true);
+  Access::RemoveAllSubscriptions(VEKApplication::MainApplication());
   VEKHostState::SetRedrawListenerImpl(nullptr);
   VEKHostState::ClearSubscriberCallbacksRemovals();
 }
-
-// ---------------------------------------------------------------------------
-using Access = VEKHostState::Access;
 
 void VEKHostTesting::RefuseInterface(VEKFrmWindow* window, const IID& iid, HRESULT result) {
   AnswerInterface(window, iid);
@@ -225,3 +224,31 @@ const char* VEKHostTesting::GetFWname(const VEKMetaClass* meta) {
   return name ? name : "";
 }
 std::size_t VEKHostTesting::SlotCount(const VEKHashTable* table) { return Access::SlotCount(table); }
+void VEKHostTesting::DispatchCallbacks(VEKEventSubscriber* publisher, const char* name, VEKNotification* notification) {
+  Access::Dispatch(publisher, name, notification);
+}
+void VEKHostTesting::AddNavigContainer(VEKFrmWindow* window, VEKBaseUnknown* container) {
+  Access::AddNavigContainer(window, container);
+}
+const VEKListValVEKBaseUnknown_var& VEKHostTesting::NavigContainers(const VEKFrmWindow* window) {
+  return Access::NavigContainers(window);
+}
+void VEKHostTesting::SetCurrentLayout(VEKFrmLayout* layout) { Access::SetCurrentLayout(layout); }
+void VEKHostTesting::OpenWindow(VEKFrmLayout* layout, VEKFrmWindow* window) { Access::OpenWindow(layout, window); }
+void VEKHostTesting::CloseWindow(VEKFrmLayout* layout, VEKFrmWindow* window) { Access::CloseWindow(layout, window); }
+void VEKHostTesting::SetCurrentWindow(VEKFrmLayout* layout, VEKFrmWindow* window) {
+  Access::SetCurrentWindow(layout, window);
+}
+void VEKHostTesting::EndTransaction(VEKApplication* application) { Access::EndTransaction(application); }
+int VEKHostTesting::SubscriptionCount(const VEKApplication* application, int type) {
+  return Access::SubscriptionCount(application, type);
+}
+VEKSession* VEKHostTesting::OpenSession() { return Access::OpenSession(); }
+void VEKHostTesting::CloseSession() { Access::CloseSession(); }
+const char* VEKHostTesting::RefreshEventName() { return Access::RefreshEventName(); }
+void VEKHostTesting::Refresh(VEKSession* session, const VEKListValVEKBaseUnknown_var& objects) {
+  Access::Refresh(session, objects);
+}
+void VEKHostTesting::RegisterPixmapName(const char* iconName) { Access::RegisterPixmapName(iconName); }
+const char* VEKHostTesting::PlaceholderPixmapName() { return Access::PlaceholderPixmapName(); }
+void VEKHostTesting::SetResolutionSpaceAvailable(bool available) { Access::SetResolutionSpaceAvailable(available); }

@@ -16,6 +16,10 @@
 #include "VEKObjectModel.h"
 
 class VEKHashTable;
+class VEKApplication;
+class VEKEventSubscriber;
+class VEKFrmLayout;
+class VEKNotification;
 class VEKFrmWindow;
 class VEKSession;
 class VEKDRUNavLockUnlockNotification;
@@ -126,6 +130,38 @@ VEK_HOST_API VEKMetaClass* GetSecond(const VEKMetaClass* meta);
 VEK_HOST_API ENUMTypeOfClass GetTypeOfClass(const VEKMetaClass* meta);
 VEK_HOST_API const char* GetFWname(const VEKMetaClass* meta);
 VEK_HOST_API std::size_t SlotCount(const VEKHashTable* table);
+
+// The application's side of the frame, tree and PLM services.
+// A publisher calls every callback on it for name, in the order they were
+// added (callbacks ended meanwhile are not called).
+VEK_HOST_API void DispatchCallbacks(VEKEventSubscriber* publisher, const char* name, VEKNotification* notification);
+// A window's navigation containers (held with a reference).
+VEK_HOST_API void AddNavigContainer(VEKFrmWindow* window, VEKBaseUnknown* container);
+VEK_HOST_API const VEKListValVEKBaseUnknown_var& NavigContainers(const VEKFrmWindow* window);
+// The current layout, held with a reference (null for none); a layout opens
+// a window (holds it, makes it current, sends WINDOW_CREATED), closes one
+// (sends WINDOW_DELETED, lets it go), makes one current (null for none).
+VEK_HOST_API void SetCurrentLayout(VEKFrmLayout* layout);
+VEK_HOST_API void OpenWindow(VEKFrmLayout* layout, VEKFrmWindow* window);
+VEK_HOST_API void CloseWindow(VEKFrmLayout* layout, VEKFrmWindow* window);
+VEK_HOST_API void SetCurrentWindow(VEKFrmLayout* layout, VEKFrmWindow* window);
+// The application ends the current transaction, calling the type-1
+// subscribers in the order they subscribed (one removed meanwhile is not
+// called); the subscriptions of a type.
+VEK_HOST_API void EndTransaction(VEKApplication* application);
+VEK_HOST_API int SubscriptionCount(const VEKApplication* application, int type);
+// The session: opened if none is open (no reference added), closed; the name
+// of its refresh notification; a refresh naming objects published.
+VEK_HOST_API VEKSession* OpenSession();
+VEK_HOST_API void CloseSession();
+VEK_HOST_API const char* RefreshEventName();
+VEK_HOST_API void Refresh(VEKSession* session, const VEKListValVEKBaseUnknown_var& objects);
+// The image catalogue: a name the tree can show from now on; the placeholder
+// image's name ("I_PlaceHolder").
+VEK_HOST_API void RegisterPixmapName(const char* iconName);
+VEK_HOST_API const char* PlaceholderPixmapName();
+// Whether the session's 3D space can be had (true at first).
+VEK_HOST_API void SetResolutionSpaceAvailable(bool available);
 
 // Instruments of the stand-in's components.
 // A document window: queries for iid fail with result (negative) until it

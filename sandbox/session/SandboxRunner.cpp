@@ -111,8 +111,8 @@ void SandboxRunner::Start() {
   VEKDictionary::AddExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate, MakeTreeUpdateAdapter);
   VEKNavEventManager::SetPresent(true);
   VEKNavEventManager::Instance();
-  VEKSession::Open();
-  VEKFrmLayout::SetCurrentLayout(world_.NewLayout());
+  VEKHostTesting::OpenSession();
+  VEKHostTesting::SetCurrentLayout(world_.NewLayout());
   VEKHostTesting::SetRedrawListener([this](VEKBaseUnknown* object) { OnRedraw(object); });
   last_ = Counters();
 }
@@ -144,10 +144,10 @@ void SandboxRunner::Dispatch(Command& c) {
   switch (c.verb) {
     case Verb::Layout:
       if (c.name == kNone) {
-        VEKFrmLayout::SetCurrentLayout(nullptr);
+        VEKHostTesting::SetCurrentLayout(nullptr);
         out_.Effect("no current layout");
       } else {
-        VEKFrmLayout::SetCurrentLayout(world_.NewLayout());
+        VEKHostTesting::SetCurrentLayout(world_.NewLayout());
         out_.Effect("a new layout is current");
       }
       break;
@@ -205,7 +205,7 @@ void SandboxRunner::Dispatch(Command& c) {
       break;
     case Verb::EndTransaction:
       out_.Effect("the application ends the transaction");
-      Guarded("the end of the transaction", [] { VEKApplication::MainApplication()->EndTransaction(); });
+      Guarded("the end of the transaction", [] { VEKHostTesting::EndTransaction(VEKApplication::MainApplication()); });
       break;
     case Verb::Read:
       Read(c);
@@ -269,7 +269,7 @@ void SandboxRunner::Open(const Command& c) {
   if (!layout) return out_.Effect("no current layout: " + c.name + " cannot open");
   out_.Effect("the layout sends WINDOW_CREATED; " + c.name + " is current");
   world_.SetOpenIn(c.id, layout);
-  Guarded("WINDOW_CREATED", [&] { layout->OpenWindow(window); });
+  Guarded("WINDOW_CREATED", [&] { VEKHostTesting::OpenWindow(layout, window); });
 }
 
 void SandboxRunner::Close(const Command& c) {
@@ -277,18 +277,18 @@ void SandboxRunner::Close(const Command& c) {
   if (!layout) return out_.Effect(c.name + " is not open");
   out_.Effect("the layout sends WINDOW_DELETED; " + c.name + " closes");
   world_.SetOpenIn(c.id, nullptr);
-  Guarded("WINDOW_DELETED", [&] { layout->CloseWindow(world_.Window(c.id)); });
+  Guarded("WINDOW_DELETED", [&] { VEKHostTesting::CloseWindow(layout, world_.Window(c.id)); });
 }
 
 void SandboxRunner::Focus(const Command& c) {
   VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
   if (!layout) return out_.Effect("no current layout");
   if (c.name.empty()) {
-    layout->SetCurrentWindow(nullptr);
+    VEKHostTesting::SetCurrentWindow(layout, nullptr);
     return out_.Effect("no current window");
   }
   if (world_.OpenIn(c.id) != layout) return out_.Effect(c.name + " is not open in the current layout");
-  layout->SetCurrentWindow(world_.Window(c.id));
+  VEKHostTesting::SetCurrentWindow(layout, world_.Window(c.id));
   out_.Effect(c.name + " is current");
 }
 
@@ -449,7 +449,7 @@ void SandboxRunner::Refresh(const Command& c) {
   VEKListValVEKBaseUnknown_var objects;
   for (NameId id : c.ids) objects.Append(VEKBaseUnknown_var(world_.Component(id)));
   out_.Effect("the session publishes a refresh of " + Listed(c.names));
-  Guarded("the refresh notification", [&] { VEKSession::Open()->Refresh(objects); });
+  Guarded("the refresh notification", [&] { VEKHostTesting::Refresh(VEKHostTesting::OpenSession(), objects); });
 }
 
 void SandboxRunner::Read(const Command& c) {
@@ -550,7 +550,7 @@ void SandboxRunner::Finish() {
   }
   VEKHostTesting::SetRedrawListener(nullptr);
   world_.Release();
-  VEKSession::Close();
+  VEKHostTesting::CloseSession();
   VEKNavEventManager::SetPresent(false);
   VEKDictionary::RemoveExtension(kWindowType, IID_VEKIGraphContainerAccess);
   VEKDictionary::RemoveExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate);
@@ -615,7 +615,7 @@ void SandboxRunner::ReportCompassCalls() {
 
 SandboxRunner::HostCounters SandboxRunner::Counters() const {
   return {static_cast<int>(g_bIsOneQuadrantActivated), VEKHostTesting::CallbackCount(),
-          VEKApplication::MainApplication()->SubscriptionCount(1), VEKHostTesting::ExitHandlerCount(),
+          VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1), VEKHostTesting::ExitHandlerCount(),
           VEKHostTesting::PendingDelayedDestructions()};
 }
 

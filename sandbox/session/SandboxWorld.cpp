@@ -92,7 +92,7 @@ void SandboxWorld::AddContainer(NameId container, const std::vector<NameId>& win
   auto* made = new VEKNavigContainer(std::string(Name(container)).c_str());
   At(container).object = made;
   for (NameId w : windows) {
-    if (VEKFrmWindow* window = Window(w)) window->AddNavigContainer(made);
+    if (VEKFrmWindow* window = Window(w)) VEKHostTesting::AddNavigContainer(window, made);
     Entry& shownIn = At(w);
     edges_.push_back({container, shownIn.first});
     shownIn.first = static_cast<std::int32_t>(edges_.size() - 1);
@@ -105,7 +105,7 @@ void SandboxWorld::AddNode(NameId node, NameId container, NameId component, cons
   Entry& n = At(node);
   n.object = new TrackedNode(*this, node, holder, shown, icon.c_str());
   // The application ships an image for every default icon it uses.
-  VEKGraphNode::RegisterPixmapName(icon.c_str());
+  VEKHostTesting::RegisterPixmapName(icon.c_str());
   n.parent = parent;
   n.container = container;
   n.component = component;
@@ -251,7 +251,7 @@ void SandboxWorld::KeepNotification(VEKNotification* notification) {
 
 void SandboxWorld::Release() {
   KeepNotification(nullptr);
-  VEKFrmLayout::SetCurrentLayout(nullptr);
+  VEKHostTesting::SetCurrentLayout(nullptr);
   for (VEKFrmLayout* layout : layouts_) layout->Release();  // a layout lets its windows go
   layouts_.clear();
   // Nodes first (they hold their containers and components), then

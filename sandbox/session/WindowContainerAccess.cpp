@@ -1,6 +1,7 @@
 #include "WindowContainerAccess.h"
 
 #include "VEKApplicationFrame.h"
+#include "VEKHostTesting.h"
 
 namespace vek_sandbox {
 
@@ -9,7 +10,7 @@ HRESULT WindowContainerAccess::GetContainers(VEKListValVEKBaseUnknown_var& conta
   // implementation object is the window itself.
   auto* window = dynamic_cast<VEKFrmWindow*>(GetImpl(0));
   if (!window) return E_FAIL;
-  const VEKListValVEKBaseUnknown_var& own = window->NavigContainers();
+  const VEKListValVEKBaseUnknown_var& own = VEKHostTesting::NavigContainers(window);
   for (int i = 1; i <= own.Size(); ++i) containers.Append(own[i]);
   return S_OK;
 }

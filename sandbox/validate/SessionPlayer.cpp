@@ -104,7 +104,7 @@ public:
     VEKDictionary::AddExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate, MakeTreeUpdateAdapter);
     VEKNavEventManager::SetPresent(true);
     VEKNavEventManager::Instance();
-    VEKSession::Open();
+    VEKHostTesting::OpenSession();
     NewLayout();
     VEKHostTesting::SetRedrawListener([this](VEKBaseUnknown* object) { requests_.push_back(object); });
   }
@@ -130,7 +130,7 @@ public:
     for (std::size_t i = 0; i < containers_.size(); ++i)
       moduleHoldsNothing = moduleHoldsNothing && coloring_.ContainerReferences(static_cast<int>(i)) == 0;
     Release();
-    VEKSession::Close();
+    VEKHostTesting::CloseSession();
     VEKNavEventManager::SetPresent(false);
     VEKDictionary::RemoveExtension(kWindowType, IID_VEKIGraphContainerAccess);
     VEKDictionary::RemoveExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate);
@@ -173,7 +173,7 @@ private:
   int NewLayout() {
     auto* layout = new VEKFrmLayout;
     layouts_.push_back(layout);
-    VEKFrmLayout::SetCurrentLayout(layout);
+    VEKHostTesting::SetCurrentLayout(layout);
     return static_cast<int>(layouts_.size()) - 1;
   }
   int LayoutId(const VEKFrmLayout* layout) const {
@@ -232,7 +232,7 @@ private:
     switch (c.verb) {
       case Verb::Layout:
         if (c.name == vek_sandbox::kNone)
-          VEKFrmLayout::SetCurrentLayout(nullptr);
+          VEKHostTesting::SetCurrentLayout(nullptr);
         else
           NewLayout();
         break;
@@ -278,7 +278,7 @@ private:
         made.container = new VEKNavigContainer(c.name.c_str());
         for (const std::string& w : c.names) {
           Window& window = windows_[WindowId(w)];
-          window.window->AddNavigContainer(made.container);
+          VEKHostTesting::AddNavigContainer(window.window, made.container);
           window.containers.push_back(static_cast<int>(containers_.size()) - 1);
           ++made.hostReferences;
         }
@@ -293,7 +293,7 @@ private:
         VEKBaseUnknown* holder =
             made.container == kNull ? nullptr : containers_[static_cast<std::size_t>(made.container)].container;
         made.node = new VEKGraphNode(holder, ComponentPtr(made.object), c.icon.c_str());
-        VEKGraphNode::RegisterPixmapName(c.icon.c_str());
+        VEKHostTesting::RegisterPixmapName(c.icon.c_str());
         if (made.container != kNull) ++containers_[static_cast<std::size_t>(made.container)].hostReferences;
         if (made.object != kNull) ++components_[static_cast<std::size_t>(made.object)].hostReferences;
         break;
@@ -328,12 +328,13 @@ private:
           objects.Append(VEKBaseUnknown_var(ComponentPtr(id)));
           if (id != kNull) named.push_back(CacheKey(id));
         }
-        Guarded("the refresh notification", [&] { VEKSession::Open()->Refresh(objects); });
+        Guarded("the refresh notification", [&] { VEKHostTesting::Refresh(VEKHostTesting::OpenSession(), objects); });
         cache_.Refresh(named, !c.names.empty());
         break;
       }
       case Verb::EndTransaction:
-        Guarded("the end of the transaction", [] { VEKApplication::MainApplication()->EndTransaction(); });
+        Guarded("the end of the transaction",
+                [] { VEKHostTesting::EndTransaction(VEKApplication::MainApplication()); });
         cache_.EndTransaction([this](const std::string& key) { return Resolves(key); });
         break;
       case Verb::Read:
@@ -410,7 +411,7 @@ private:
     VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
     if (!layout) return;
     window.openIn = LayoutId(layout);
-    Guarded("WINDOW_CREATED", [&] { layout->OpenWindow(window.window); });
+    Guarded("WINDOW_CREATED", [&] { VEKHostTesting::OpenWindow(layout, window.window); });
     cache_.WindowNotified(window.openIn);
   }
 
@@ -420,7 +421,7 @@ private:
     VEKFrmLayout* layout = layouts_[static_cast<std::size_t>(window.openIn)];
     int layoutId = window.openIn;
     window.openIn = kNull;
-    Guarded("WINDOW_DELETED", [&] { layout->CloseWindow(window.window); });
+    Guarded("WINDOW_DELETED", [&] { VEKHostTesting::CloseWindow(layout, window.window); });
     cache_.WindowNotified(layoutId);
   }
 
@@ -428,11 +429,11 @@ private:
     VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
     if (!layout) return;
     if (c.name.empty()) {
-      layout->SetCurrentWindow(nullptr);
+      VEKHostTesting::SetCurrentWindow(layout, nullptr);
       return;
     }
     Window& window = windows_[static_cast<std::size_t>(WindowId(c.name))];
-    if (window.openIn == LayoutId(layout)) layout->SetCurrentWindow(window.window);
+    if (window.openIn == LayoutId(layout)) VEKHostTesting::SetCurrentWindow(layout, window.window);
   }
 
   VEKIPLMCompassTreeUpdate* TreeUpdate(const Window& w) {
@@ -694,7 +695,7 @@ private:
     if ((VEKPLMLockCacheServices::isLockCacheActive() != 0) != cache_.Active())
       Part("cache", "isLockCacheActive() = " + std::to_string(VEKPLMLockCacheServices::isLockCacheActive()),
            cache_.Active() ? "1" : "0");
-    int subscriptions = VEKApplication::MainApplication()->SubscriptionCount(1);
+    int subscriptions = VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1);
     if (subscriptions != cache_.TransactionSubscriptions())
       Part("cache", std::to_string(subscriptions) + " end-of-transaction subscription(s)",
            std::to_string(cache_.TransactionSubscriptions()));
@@ -719,7 +720,7 @@ private:
 
   void Release() {
     Keep(nullptr, {});
-    VEKFrmLayout::SetCurrentLayout(nullptr);
+    VEKHostTesting::SetCurrentLayout(nullptr);
     for (VEKFrmLayout* layout : layouts_) layout->Release();
     layouts_.clear();
     for (Node& n : nodes_) n.node->Release();

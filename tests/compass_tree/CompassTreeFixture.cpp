@@ -11,7 +11,7 @@ VEK_DEFINE_CLASS_METACLASS(TestGraphContainerAccess, VEKIGraphContainerAccess, "
 
 HRESULT TestGraphContainerAccess::GetContainers(VEKListValVEKBaseUnknown_var& containers) {
   const auto* window = static_cast<const VEKFrmWindow*>(GetImpl(0));
-  const VEKListValVEKBaseUnknown_var& held = window->NavigContainers();
+  const VEKListValVEKBaseUnknown_var& held = VEKHostTesting::NavigContainers(window);
   for (int i = 1; i <= held.Size(); ++i) containers.Append(held[i]);
   return S_OK;
 }
@@ -23,7 +23,7 @@ void CompassTreeTest::SetUp() {
                               [] { return new TestGraphContainerAccess; });
   VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
                               [] { return new VEKAuthoringCompassTreeUpdateAdapter; });
-  VEKGraphNode::RegisterPixmapName("I_Part");
+  VEKHostTesting::RegisterPixmapName("I_Part");
   live_ = VEKHostTesting::LiveComponents();
 }
 
@@ -80,12 +80,12 @@ void CompassTreeTest::CheckReferenceBalance() {
 
 VEKFrmWindow* CompassTreeTest::MakeWindow(const char* name) {
   auto* window = Make<VEKFrmWindow>(name);
-  window->AddNavigContainer(Make<VEKNavigContainer>(name));
+  VEKHostTesting::AddNavigContainer(window, Make<VEKNavigContainer>(name));
   return window;
 }
 
 VEKNavigContainer* CompassTreeTest::ContainerOf(VEKFrmWindow* window) {
-  return static_cast<VEKNavigContainer*>(window->NavigContainers()[1].GetPointer());
+  return static_cast<VEKNavigContainer*>(VEKHostTesting::NavigContainers(window)[1].GetPointer());
 }
 
 VEKPLMComponent* CompassTreeTest::MakeComponent(const char* name, bool answersRedraw) {

@@ -84,7 +84,7 @@ TEST_F(NodeIconDisplayTest, OutcomesOfTheColourIconSearch) {
       {"colour in the cache",
        [&](Scene&) {
          RecordOf(a_)->CacheIconName(new ColorIconEntry(255, 165, 0, "I_Cached"));
-         VEKGraphNode::RegisterPixmapName("I_Cached");
+         VEKHostTesting::RegisterPixmapName("I_Cached");
        },
        S_OK, "I_Cached"},
       {"palette search succeeds", [&](Scene&) {}, S_OK, kOrange},

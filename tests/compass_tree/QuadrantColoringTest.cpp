@@ -185,7 +185,7 @@ TEST_F(QuadrantColoringTest, UnregisteringTheOnlyColouredWindowClearsTheFlag) {
 TEST_F(QuadrantColoringTest, WindowWithoutContainerAccessIsColouredAndKeepsItsContainers) {
   VEKCompassInTreeEnabler::RegisterWindow(a_);
   SetColors(a_, {p1_}, {{1, 1, 1}});
-  a_->AddNavigContainer(Make<VEKNavigContainer>("A2"));
+  VEKHostTesting::AddNavigContainer(a_, Make<VEKNavigContainer>("A2"));
   VEKHostTesting::RefuseInterface(a_, IID_VEKIGraphContainerAccess);
   SetColors(a_, {p2_}, {{2, 2, 2}});
   EXPECT_TRUE(RecordOf(a_)->isActive);

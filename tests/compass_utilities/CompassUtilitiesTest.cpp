@@ -29,10 +29,10 @@ protected:
     VEKHostTesting::ResetFrame();
     live_ = VEKHostTesting::LiveComponents();
     layout_ = new VEKFrmLayout;
-    VEKFrmLayout::SetCurrentLayout(layout_);
+    VEKHostTesting::SetCurrentLayout(layout_);
     layout_->Release();  // the current-layout slot holds it now
     window_ = new VEKFrmWindow("document");
-    layout_->OpenWindow(window_);
+    VEKHostTesting::OpenWindow(layout_, window_);
     window_->Release();  // the layout holds it now
   }
   void TearDown() override {
@@ -78,13 +78,13 @@ TEST_F(CompassUtilities, ResultIsWhatUpdateBehaviorGives) {
 }
 
 TEST_F(CompassUtilities, NoLayoutOrNoWindowFailsWithoutTouchingTheCompass) {
-  layout_->SetCurrentWindow(nullptr);
+  VEKHostTesting::SetCurrentWindow(layout_, nullptr);
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("North", "x_North_y"), E_FAIL);
   EXPECT_EQ(VEKCompassNavigatorUtilities::RefreshCompass("x_North_y"), E_FAIL);
   EXPECT_TRUE(VEKHostTesting::CompassCalls(window_).empty());
 
   VEKBaseUnknown_var keep(window_);  // the window outlives its layout here
-  VEKFrmLayout::SetCurrentLayout(nullptr);
+  VEKHostTesting::SetCurrentLayout(nullptr);
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("North", "x_North_y"), E_FAIL);
   EXPECT_EQ(VEKCompassNavigatorUtilities::RefreshCompass("x_North_y"), E_FAIL);
   EXPECT_TRUE(VEKHostTesting::CompassCalls(window_).empty());
@@ -135,10 +135,10 @@ TEST_F(CompassUtilities, MissingInterfacesFollowTheFailureTable) {
 
 TEST_F(CompassUtilities, EachCallQueriesTheCurrentWindowAfresh) {
   VEKFrmWindow* other = new VEKFrmWindow("other");
-  layout_->OpenWindow(other);  // now current
+  VEKHostTesting::OpenWindow(layout_, other);  // now current
   other->Release();
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("South", "s"), S_OK);
-  layout_->SetCurrentWindow(window_);
+  VEKHostTesting::SetCurrentWindow(layout_, window_);
   EXPECT_EQ(VEKCompassNavigatorUtilities::ActivateQuadrantById("North", "n"), S_OK);
   EXPECT_EQ(VEKHostTesting::CompassCalls(other), AllCalls(2, "South", "s"));
   EXPECT_EQ(VEKHostTesting::CompassCalls(window_), AllCalls(1, "North", "n"));

@@ -25,7 +25,7 @@ using Services = VEKPLMLockCacheServices;
 // The host delivers what reaches the service's handlers.
 void DeliverLockUnlock(VEKNotification* notification) { VEKNavEventManager::Instance()->Publish(notification); }
 void DeliverRefresh(VEKNotification* notification) {
-  VEKSession::GetPtrSession()->DispatchCallbacks(VEKSession::RefreshEventName(), notification);
+  VEKHostTesting::DispatchCallbacks(VEKSession::GetPtrSession(), VEKHostTesting::RefreshEventName(), notification);
 }
 
 // What a read answers: "held" false for no answer.
@@ -62,9 +62,9 @@ public:
     VEKHostTesting::ResetFrame();
     ResetLockCacheForTesting();
     live = VEKHostTesting::LiveComponents();
-    VEKSession::Open();
+    VEKHostTesting::OpenSession();
     layout = new VEKFrmLayout;
-    VEKFrmLayout::SetCurrentLayout(layout);  // the host's reference keeps it
+    VEKHostTesting::SetCurrentLayout(layout);  // the host's reference keeps it
     layout->Release();
     for (int i = 0; i < 3; ++i) {
       const char* ids[] = {"A", "B", nullptr};
@@ -240,14 +240,14 @@ TEST(LockCacheFaultWalk, APurgeWithoutItsSpaceRemovesNothingAndEndsItsSubscripti
     scene.LockAllByOld();
     VEKHostTesting::SetResolvable(scene.components[1], false);
     auto* window = new VEKFrmWindow("w");
-    scene.layout->OpenWindow(window);  // arms the purge for the transaction's end
+    VEKHostTesting::OpenWindow(scene.layout, window);  // arms the purge for the transaction's end
     window->Release();
     VEKApplication* application = VEKApplication::MainApplication();
-    ASSERT_EQ(application->SubscriptionCount(1), 1);
+    ASSERT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 1);
     fault.Arm();
-    application->EndTransaction();
+    VEKHostTesting::EndTransaction(application);
     fault.Disarm();
-    EXPECT_EQ(application->SubscriptionCount(1), 0);
+    EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 0);
     // The space is the one allocation: without it nothing is purged; with it
     // the unresolvable component and the one without an identificator go.
     const bool noSpace = fault.heap() == Heap::Component && fault.failing() == 1;

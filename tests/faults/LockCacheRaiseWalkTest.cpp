@@ -39,9 +39,9 @@ public:
     ResetLockCacheForTesting();
     live_ = VEKHostTesting::LiveComponents();
     blocks_ = VEKModuleMemory::g_lLiveBlocks;
-    VEKSession::Open();
+    VEKHostTesting::OpenSession();
     layout = new VEKFrmLayout;
-    VEKFrmLayout::SetCurrentLayout(layout);
+    VEKHostTesting::SetCurrentLayout(layout);
     layout->Release();
     for (int i = 0; i < 2; ++i) {
       auto* identity = new VEKPLMIdentificator(i == 0 ? "A" : "B");
@@ -82,7 +82,7 @@ public:
   }
   void OpenWindow() const {
     const VEKBaseUnknown_var window = VEKBaseUnknown_var::Adopt(new VEKFrmWindow("w"));
-    layout->OpenWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
+    VEKHostTesting::OpenWindow(layout, static_cast<VEKFrmWindow*>(window.GetPointer()));
   }
   std::string ReadA() const { return Read(components[0]); }
   std::string ReadB() const { return Read(components[1]); }
@@ -191,10 +191,10 @@ TEST(LockCacheRaiseWalk, ARefreshForgetsTheNamedComponentOrNothing) {
     scene.Write("U");
     VEKListValVEKBaseUnknown_var named;
     named.Append(VEKBaseUnknown_var(scene.components[0]));
-    point.Call([&] { VEKSession::GetPtrSession()->Refresh(named); });
+    point.Call([&] { VEKHostTesting::Refresh(VEKSession::GetPtrSession(), named); });
     EXPECT_TRUE(scene.ReadA() == "U" || scene.ReadA() == "-") << scene.ReadA();
     EXPECT_EQ(scene.ReadB(), "unlocked");
-    VEKSession::GetPtrSession()->Refresh(named);
+    VEKHostTesting::Refresh(VEKSession::GetPtrSession(), named);
     EXPECT_EQ(scene.ReadA(), "-");
     EXPECT_EQ(Records(), 1);
   });
@@ -206,9 +206,9 @@ TEST(LockCacheRaiseWalk, AWindowNotificationSubscribesToTheTransactionEndOrNot) 
     Read(nullptr);
     scene.Write("U");
     point.Call([&] { scene.OpenWindow(); });
-    EXPECT_LE(VEKApplication::MainApplication()->SubscriptionCount(1), 1);
+    EXPECT_LE(VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1), 1);
     scene.OpenWindow();
-    EXPECT_EQ(VEKApplication::MainApplication()->SubscriptionCount(1), 1);
+    EXPECT_EQ(VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1), 1);
   });
 }
 
@@ -219,12 +219,12 @@ TEST(LockCacheRaiseWalk, ATransactionEndPurgesWhatNoLongerResolvesOrLeavesIt) {
     scene.Write("U");
     VEKHostTesting::SetResolvable(scene.components[1], false);
     scene.OpenWindow();
-    point.Call([] { VEKApplication::MainApplication()->EndTransaction(); });
+    point.Call([] { VEKHostTesting::EndTransaction(VEKApplication::MainApplication()); });
     EXPECT_EQ(scene.ReadA(), "U");
     EXPECT_TRUE(scene.ReadB() == "unlocked" || scene.ReadB() == "-") << scene.ReadB();
-    EXPECT_EQ(VEKApplication::MainApplication()->SubscriptionCount(1), 0);
+    EXPECT_EQ(VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1), 0);
     scene.OpenWindow();
-    VEKApplication::MainApplication()->EndTransaction();
+    VEKHostTesting::EndTransaction(VEKApplication::MainApplication());
     EXPECT_EQ(scene.ReadB(), "-");
     EXPECT_EQ(Records(), 1);
   });

@@ -28,7 +28,8 @@ class WalkContainerAccess : public VEKIGraphContainerAccess {
 public:
   HRESULT GetContainers(VEKListValVEKBaseUnknown_var& containers) override {
     const auto* window = static_cast<const VEKFrmWindow*>(GetImpl(0));
-    for (int i = 1; i <= window->NavigContainers().Size(); ++i) containers.Append(window->NavigContainers()[i]);
+    for (int i = 1; i <= VEKHostTesting::NavigContainers(window).Size(); ++i)
+      containers.Append(VEKHostTesting::NavigContainers(window)[i]);
     return S_OK;
   }
 };
@@ -44,7 +45,7 @@ public:
   Scene() {
     window = Hold(new VEKFrmWindow("w"));
     container = Hold(new VEKNavigContainer("c"));
-    window->AddNavigContainer(container);
+    VEKHostTesting::AddNavigContainer(window, container);
     for (int i = 0; i < kObjects; ++i) {
       objects[i] = Hold(new VEKPLMComponent("o", nullptr, i != 2));
       nodes[i] = Hold(new VEKGraphNode(container, objects[i], "I_Part"));
@@ -128,7 +129,7 @@ protected:
     VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess, [] { return new WalkContainerAccess; });
     VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
                                 [] { return new VEKAuthoringCompassTreeUpdateAdapter; });
-    VEKGraphNode::RegisterPixmapName("I_Part");
+    VEKHostTesting::RegisterPixmapName("I_Part");
   }
   void TearDown() override {
     VEKDictionary::RemoveExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess);

@@ -31,7 +31,8 @@ public:
   HRESULT GetContainers(VEKListValVEKBaseUnknown_var& containers) override {
     VEKHostCall call(VEKHostRaise::NullHandle);
     const auto* window = static_cast<const VEKFrmWindow*>(GetImpl(0));
-    for (int i = 1; i <= window->NavigContainers().Size(); ++i) containers.Append(window->NavigContainers()[i]);
+    for (int i = 1; i <= VEKHostTesting::NavigContainers(window).Size(); ++i)
+      containers.Append(VEKHostTesting::NavigContainers(window)[i]);
     return S_OK;
   }
 };
@@ -55,7 +56,7 @@ public:
     blocks_ = VEKModuleMemory::g_lLiveBlocks;
     window = Hold(new VEKFrmWindow("w"));
     auto* container = Hold(new VEKNavigContainer("c"));
-    window->AddNavigContainer(container);
+    VEKHostTesting::AddNavigContainer(window, container);
     for (int i = 0; i < kObjects; ++i) {
       objects[i] = Hold(new VEKPLMComponent("o", nullptr, i != 2));
       nodes[i] = Hold(new VEKGraphNode(container, objects[i], "I_Part"));
@@ -141,7 +142,7 @@ protected:
                                 [] { return new RaisingContainerAccess; });
     VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
                                 [] { return new VEKAuthoringCompassTreeUpdateAdapter; });
-    VEKGraphNode::RegisterPixmapName("I_Part");
+    VEKHostTesting::RegisterPixmapName("I_Part");
   }
   void TearDown() override {
     VEKDictionary::RemoveExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess);

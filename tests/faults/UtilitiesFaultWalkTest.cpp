@@ -23,10 +23,10 @@ TEST(UtilitiesFaultWalk, QuadrantActivationReportsWhatCouldNotBeReached) {
       VEKHostTesting::ResetFrame();
       const long live = VEKHostTesting::LiveComponents();
       auto* layout = new VEKFrmLayout;
-      VEKFrmLayout::SetCurrentLayout(layout);
+      VEKHostTesting::SetCurrentLayout(layout);
       layout->Release();
       auto* window = new VEKFrmWindow("w");
-      layout->OpenWindow(window);
+      VEKHostTesting::OpenWindow(layout, window);
       window->Release();
       VEKHostTesting::SetUpdateBehaviorResult(window, 7);
 

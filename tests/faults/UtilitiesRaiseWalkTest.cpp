@@ -20,10 +20,10 @@ public:
     VEKHostTesting::ResetFrame();
     live_ = VEKHostTesting::LiveComponents();
     auto* layout = new VEKFrmLayout;
-    VEKFrmLayout::SetCurrentLayout(layout);
+    VEKHostTesting::SetCurrentLayout(layout);
     layout->Release();
     window = new VEKFrmWindow("w");
-    layout->OpenWindow(window);
+    VEKHostTesting::OpenWindow(layout, window);
     window->Release();
     VEKHostTesting::SetUpdateBehaviorResult(window, 7);
   }

@@ -64,8 +64,8 @@ TEST_F(Frame, CallbackReceivesNameThenPublisherNotificationDataAndId) {
   long id = ::AddCallback(listener, publisher, "E", static_cast<VEKSubscriberMethod>(&Listener::OnEvent), &data);
   EXPECT_NE(id, 0);
   VEKNotification* notification = new VEKNotification;
-  publisher->DispatchCallbacks("E", notification);
-  publisher->DispatchCallbacks("Other", notification);
+  VEKHostTesting::DispatchCallbacks(publisher, "E", notification);
+  VEKHostTesting::DispatchCallbacks(publisher, "Other", notification);
   EXPECT_EQ(log, Log{"a:E"});
   EXPECT_EQ(listener->lastPublisher, publisher);
   EXPECT_EQ(listener->lastNotification, notification);
@@ -73,7 +73,7 @@ TEST_F(Frame, CallbackReceivesNameThenPublisherNotificationDataAndId) {
   EXPECT_EQ(listener->lastId, id);
 
   ::RemoveSubscriberCallbacks(listener, publisher);
-  publisher->DispatchCallbacks("E", notification);
+  VEKHostTesting::DispatchCallbacks(publisher, "E", notification);
   EXPECT_EQ(log.size(), 1u);
   notification->Release();
   listener->Release();
@@ -89,7 +89,7 @@ TEST_F(Frame, DestroyedSubscriberOrPublisherEndsItsCallbacks) {
   stays->Listen(publisher, "E");
   gone->Release();
   EXPECT_EQ(VEKHostTesting::CallbackCount(gone), 0);
-  publisher->DispatchCallbacks("E", nullptr);
+  VEKHostTesting::DispatchCallbacks(publisher, "E", nullptr);
   EXPECT_EQ(log, Log{"stays:E"});
   publisher->Release();
   EXPECT_EQ(VEKHostTesting::CallbackCount(stays), 0);
@@ -113,7 +113,7 @@ TEST_F(Frame, CallbackEndedDuringDispatchIsNotCalled) {
       first->releaseInCallback = later;
     else
       first->unsubscribeInCallback = later;
-    publisher->DispatchCallbacks("E", nullptr);
+    VEKHostTesting::DispatchCallbacks(publisher, "E", nullptr);
     EXPECT_EQ(log, Log{"first:E"});
     if (!row.destroy) later->Release();
     first->Release();
@@ -174,16 +174,16 @@ TEST_F(Frame, TransactionSubscriptionsAreMergedPerCommandAndCalledAtTheEnd) {
   EXPECT_EQ(application->Subscribe(1, a, nullptr, OnTransactionEnd), 0);
   EXPECT_EQ(application->Subscribe(1, a, nullptr, OnTransactionEnd), 0);
   EXPECT_EQ(application->Subscribe(1, b, nullptr, OnTransactionEnd), 0);
-  EXPECT_EQ(application->SubscriptionCount(1), 2);
+  EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 2);
   g_subscribeAgainAtEnd = b;  // renewed inside its own call: not called twice
-  application->EndTransaction();
+  VEKHostTesting::EndTransaction(application);
   EXPECT_EQ(g_transactionCalls, (std::vector<VEKCommand*>{a, b}));
-  EXPECT_EQ(application->SubscriptionCount(1), 1);
+  EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 1);
 
   b->Release();  // a destroyed command is never called back
-  EXPECT_EQ(application->SubscriptionCount(1), 0);
+  EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 0);
   g_transactionCalls.clear();
-  application->EndTransaction();
+  VEKHostTesting::EndTransaction(application);
   EXPECT_TRUE(g_transactionCalls.empty());
   EXPECT_EQ(application->RemoveSubscribe(1, a), -1);
   g_subscribeAgainAtEnd = nullptr;
@@ -203,7 +203,7 @@ TEST_F(Frame, NotificationStorageIsRecycled) {
 TEST_F(Frame, OpeningAndClosingAWindowNotifyTheLayout) {
   Log log;
   VEKFrmLayout* layout = new VEKFrmLayout;
-  VEKFrmLayout::SetCurrentLayout(layout);
+  VEKHostTesting::SetCurrentLayout(layout);
   layout->Release();
   EXPECT_EQ(VEKFrmLayout::GetCurrentLayout(), layout);
   EXPECT_EQ(layout->GetCurrentWindow(), nullptr);
@@ -212,12 +212,12 @@ TEST_F(Frame, OpeningAndClosingAWindowNotifyTheLayout) {
   listener->Listen(layout, VEKFrmWindow::WINDOW_DELETED());
 
   VEKFrmWindow* window = new VEKFrmWindow("w");
-  layout->OpenWindow(window);
+  VEKHostTesting::OpenWindow(layout, window);
   window->Release();  // the layout holds it
   EXPECT_EQ(layout->GetCurrentWindow(), window);
-  layout->SetCurrentWindow(nullptr);
+  VEKHostTesting::SetCurrentWindow(layout, nullptr);
   EXPECT_EQ(layout->GetCurrentWindow(), nullptr);
-  layout->CloseWindow(window);
+  VEKHostTesting::CloseWindow(layout, window);
   EXPECT_EQ(log, (Log{std::string("l:") + VEKFrmWindow::WINDOW_CREATED(),
                       std::string("l:") + VEKFrmWindow::WINDOW_DELETED()}));
   EXPECT_EQ(Live(), 2);  // the layout and the listener; the window is gone

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VEKHostTesting.h"
 #include "VEKNavigationTree.h"
 
 namespace {
@@ -20,8 +21,8 @@ std::vector<std::string> Names() {
 
 TEST(ImageCatalogue, EveryRegisteredNameIsFoundAsTheCataloguesOwnText) {
   const std::vector<std::string> names = Names();
-  for (const std::string& name : names) VEKGraphNode::RegisterPixmapName(name.c_str());
-  VEKGraphNode::RegisterPixmapName(names[0].c_str());  // again: still one entry
+  for (const std::string& name : names) VEKHostTesting::RegisterPixmapName(name.c_str());
+  VEKHostTesting::RegisterPixmapName(names[0].c_str());  // again: still one entry
   for (const std::string& name : names) {
     const char* found = VEKGraphNode::isPixmapNameValid(name.c_str());
     ASSERT_NE(found, nullptr) << name;
@@ -32,11 +33,11 @@ TEST(ImageCatalogue, EveryRegisteredNameIsFoundAsTheCataloguesOwnText) {
 }
 
 TEST(ImageCatalogue, AnyOtherNameGivesThePlaceholder) {
-  VEKGraphNode::RegisterPixmapName("I_Test_Known_Name_0001");
+  VEKHostTesting::RegisterPixmapName("I_Test_Known_Name_0001");
   for (const char* text : {"I_Test_Known_Name_0002", "I_Test_Known_Name_000", "i_Test_Known_Name_0001", "",
                            "I_Color_000_191_255_001", "abcdefgh_"})
-    EXPECT_STREQ(VEKGraphNode::isPixmapNameValid(text), VEKGraphNode::PlaceholderPixmapName()) << text;
-  EXPECT_STREQ(VEKGraphNode::isPixmapNameValid(nullptr), VEKGraphNode::PlaceholderPixmapName());
+    EXPECT_STREQ(VEKGraphNode::isPixmapNameValid(text), VEKHostTesting::PlaceholderPixmapName()) << text;
+  EXPECT_STREQ(VEKGraphNode::isPixmapNameValid(nullptr), VEKHostTesting::PlaceholderPixmapName());
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(Strictness, AFailingQueryLeavesTheOutPointerAsItWasAndAQueryMustArriveWit
        }},
       {"no 3D space", "GetResolutionSpace",
        [&](void*& out) {
-         VEKPLMSpaceServices::SetAvailable(false);
+         VEKHostTesting::SetResolutionSpaceAvailable(false);
          auto* s = static_cast<VEKIPLMSpace*>(out);
          HRESULT hr = VEKPLMSpaceServices::GetResolutionSpace(s, 0, VEKPLMSpaceServices::Vek3DSpace);
          out = s;

@@ -37,9 +37,9 @@ protected:
   void SetUp() override {
     VEKHostTesting::ResetFrame();
     baseline_ = VEKHostTesting::LiveComponents();
-    VEKSession::Open();
+    VEKHostTesting::OpenSession();
     layout_ = new VEKFrmLayout;
-    VEKFrmLayout::SetCurrentLayout(layout_);  // the host's reference keeps it
+    VEKHostTesting::SetCurrentLayout(layout_);  // the host's reference keeps it
     layout_->Release();
   }
 

@@ -71,10 +71,10 @@ TEST_F(LockCacheTest, ServiceSubscribesToWhatTheHostOffers) {
     SCOPED_TRACE(c.what);
     VEKHostTesting::ResetFrame();
     VEKNavEventManager::SetPresent(c.manager);
-    if (c.session) VEKHostTesting::SetAnswersRefreshEvents(VEKSession::Open(), c.answersRefresh);
+    if (c.session) VEKHostTesting::SetAnswersRefreshEvents(VEKHostTesting::OpenSession(), c.answersRefresh);
     if (c.layout) {
       layout_ = new VEKFrmLayout;
-      VEKFrmLayout::SetCurrentLayout(layout_);
+      VEKHostTesting::SetCurrentLayout(layout_);
       layout_->Release();
     }
     SwitchOn();
@@ -170,13 +170,13 @@ TEST_F(LockCacheTest, RefreshForgetsOnlyTheNamedPlmComponents) {
   VEKBaseUnknown_var notPlm = VEKBaseUnknown_var::Adopt(new VEKObject("Thing", nullptr));
   VEKListValVEKBaseUnknown_var named;
   named.Append(notPlm);
-  VEKSession::GetPtrSession()->Refresh(named);  // nothing to forget, yet the write makes the table
+  VEKHostTesting::Refresh(VEKSession::GetPtrSession(), named);  // nothing to forget, yet the write makes the table
   EXPECT_NE(g_pLockCacheTable, nullptr);
 
   ASSERT_EQ(Write({a, b}, {"U", "U"}, {"true", "true"}), 0);
   named.Append(VEKBaseUnknown_var());
   named.Append(VEKBaseUnknown_var(a));
-  VEKSession::GetPtrSession()->Refresh(named);
+  VEKHostTesting::Refresh(VEKSession::GetPtrSession(), named);
   EXPECT_EQ(Read(a), kNotHeld);
   EXPECT_EQ(Read(b), LockedBy("U"));
 }
@@ -190,24 +190,24 @@ TEST_F(LockCacheTest, PurgeRunsAtTheTransactionEndAfterAWindowNotificationWhileA
   VEKBaseUnknown_var first = VEKBaseUnknown_var::Adopt(new VEKFrmWindow("first"));
   VEKBaseUnknown_var second = VEKBaseUnknown_var::Adopt(new VEKFrmWindow("second"));
 
-  layout_->OpenWindow(static_cast<VEKFrmWindow*>(first.GetPointer()));  // no table yet: arms nothing
-  EXPECT_EQ(application->SubscriptionCount(1), 0);
+  VEKHostTesting::OpenWindow(layout_, static_cast<VEKFrmWindow*>(first.GetPointer()));  // no table yet: arms nothing
+  EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 0);
   ASSERT_EQ(Write({stays, gone, noId}, {"U", "U", "U"}, {"true", "true", "true"}), 0);
   VEKHostTesting::SetResolvable(gone, false);
-  application->EndTransaction();  // not subscribed: nothing is purged
+  VEKHostTesting::EndTransaction(application);  // not subscribed: nothing is purged
   EXPECT_EQ(Records(), 3);
 
-  layout_->OpenWindow(static_cast<VEKFrmWindow*>(second.GetPointer()));
-  layout_->CloseWindow(static_cast<VEKFrmWindow*>(first.GetPointer()));
-  EXPECT_EQ(application->SubscriptionCount(1), 1);
-  application->EndTransaction();
-  EXPECT_EQ(application->SubscriptionCount(1), 0);
+  VEKHostTesting::OpenWindow(layout_, static_cast<VEKFrmWindow*>(second.GetPointer()));
+  VEKHostTesting::CloseWindow(layout_, static_cast<VEKFrmWindow*>(first.GetPointer()));
+  EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 1);
+  VEKHostTesting::EndTransaction(application);
+  EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 0);
   EXPECT_EQ(Read(stays), LockedBy("U"));
   EXPECT_EQ(Read(gone), kNotHeld);
   EXPECT_EQ(Read(noId), kNotHeld);
 
   ASSERT_EQ(Lock(noId, "U"), 0);
-  application->EndTransaction();  // disarmed by the purge
+  VEKHostTesting::EndTransaction(application);  // disarmed by the purge
   EXPECT_EQ(Records(), 2);
 }
 
@@ -217,17 +217,17 @@ TEST_F(LockCacheTest, PurgeWithoutA3DSpaceWaitsForTheNextWindowNotification) {
   VEKPLMComponent* noId = Component(nullptr);
   ASSERT_EQ(Lock(noId, "U"), 0);
   VEKBaseUnknown_var window = VEKBaseUnknown_var::Adopt(new VEKFrmWindow("w"));
-  VEKPLMSpaceServices::SetAvailable(false);
-  layout_->OpenWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
-  application->EndTransaction();
-  EXPECT_EQ(application->SubscriptionCount(1), 0);
+  VEKHostTesting::SetResolutionSpaceAvailable(false);
+  VEKHostTesting::OpenWindow(layout_, static_cast<VEKFrmWindow*>(window.GetPointer()));
+  VEKHostTesting::EndTransaction(application);
+  EXPECT_EQ(VEKHostTesting::SubscriptionCount(application, 1), 0);
   EXPECT_EQ(Records(), 1);
 
-  VEKPLMSpaceServices::SetAvailable(true);
-  application->EndTransaction();
+  VEKHostTesting::SetResolutionSpaceAvailable(true);
+  VEKHostTesting::EndTransaction(application);
   EXPECT_EQ(Records(), 1);
-  layout_->CloseWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
-  application->EndTransaction();
+  VEKHostTesting::CloseWindow(layout_, static_cast<VEKFrmWindow*>(window.GetPointer()));
+  VEKHostTesting::EndTransaction(application);
   EXPECT_EQ(Records(), 0);
 }
 
@@ -242,8 +242,8 @@ TEST_F(LockCacheTest, PurgeReachesEveryRecordWhileRemovingSome) {
     components.push_back(c);
   }
   VEKBaseUnknown_var window = VEKBaseUnknown_var::Adopt(new VEKFrmWindow("w"));
-  layout_->OpenWindow(static_cast<VEKFrmWindow*>(window.GetPointer()));
-  VEKApplication::MainApplication()->EndTransaction();
+  VEKHostTesting::OpenWindow(layout_, static_cast<VEKFrmWindow*>(window.GetPointer()));
+  VEKHostTesting::EndTransaction(VEKApplication::MainApplication());
   EXPECT_EQ(Records(), 133);
   for (int i = 0; i < 200; ++i) EXPECT_EQ(Read(components[i]), i % 3 ? LockedBy("U") : kNotHeld) << i;
 }

@@ -284,7 +284,7 @@ TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   PublishNew({a}, 1, "U");
   VEKListValVEKBaseUnknown_var refreshed;
   refreshed.Append(VEKBaseUnknown_var(a));
-  VEKSession::GetPtrSession()->Refresh(refreshed);
+  VEKHostTesting::Refresh(VEKSession::GetPtrSession(), refreshed);
   EXPECT_EQ(g_pLastLockNotification, nullptr);
   EXPECT_EQ(g_pLockCacheTable, nullptr);
 

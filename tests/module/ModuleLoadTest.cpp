@@ -40,7 +40,7 @@ const Load& Loaded() {
     const int exitHandlers = VEKHostTesting::ExitHandlerCount();
     const int callbacks = VEKHostTesting::CallbackCount();
     const int delayed = VEKHostTesting::PendingDelayedDestructions();
-    const int subscriptions = VEKApplication::MainApplication()->SubscriptionCount(1);
+    const int subscriptions = VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1);
     made.module = vek_sandbox::OpenLibrary(VEK_MODULE_PATH, vek_sandbox::SymbolScope::Local, made.error);
     made.calls.assign(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end());
     made.logged = log.size();
@@ -49,7 +49,7 @@ const Load& Loaded() {
     made.exitHandlers = VEKHostTesting::ExitHandlerCount() - exitHandlers;
     made.callbacks = VEKHostTesting::CallbackCount() - callbacks;
     made.delayed = VEKHostTesting::PendingDelayedDestructions() - delayed;
-    made.subscriptions = VEKApplication::MainApplication()->SubscriptionCount(1) - subscriptions;
+    made.subscriptions = VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1) - subscriptions;
     return made;
   }();
   return load;

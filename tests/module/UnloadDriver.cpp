@@ -9,6 +9,7 @@
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
 #include "VEKHostComponents.h"
+#include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
 #include "VEKNavigationTree.h"
 #include "VEKPLMServices.h"
@@ -25,7 +26,8 @@ class DriverContainerAccess : public VEKIGraphContainerAccess {
 public:
   HRESULT GetContainers(VEKListValVEKBaseUnknown_var& containers) override {
     const auto* window = static_cast<const VEKFrmWindow*>(GetImpl(0));
-    for (int i = 1; i <= window->NavigContainers().Size(); ++i) containers.Append(window->NavigContainers()[i]);
+    for (int i = 1; i <= VEKHostTesting::NavigContainers(window).Size(); ++i)
+      containers.Append(VEKHostTesting::NavigContainers(window)[i]);
     return S_OK;
   }
 };
@@ -49,13 +51,13 @@ extern "C" VEK_DRIVER_API int VEKPlayUnloadCycle(char* icon, char* secondary, ch
   VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIGraphContainerAccess, [] { return new DriverContainerAccess; });
   VEKDictionary::AddExtension("VEKFrmWindow", IID_VEKIPLMCompassTreeUpdate,
                               [] { return new VEKAuthoringCompassTreeUpdateAdapter; });
-  VEKGraphNode::RegisterPixmapName("I_Part");  // an image the tree can show
+  VEKHostTesting::RegisterPixmapName("I_Part");  // an image the tree can show
   int failures = 0;
   {
     auto* window = new VEKFrmWindow("W");
     const VEKBaseUnknown_var windowHeld = VEKBaseUnknown_var::Adopt(window);
     const VEKBaseUnknown_var container = VEKBaseUnknown_var::Adopt(new VEKNavigContainer("W"));
-    window->AddNavigContainer(container.GetPointer());
+    VEKHostTesting::AddNavigContainer(window, container.GetPointer());
     const VEKBaseUnknown_var part = VEKBaseUnknown_var::Adopt(new VEKPLMComponent("part", nullptr, true));
     auto* node = new VEKGraphNode(container.GetPointer(), part.GetPointer(), "I_Part");
     const VEKBaseUnknown_var nodeHeld = VEKBaseUnknown_var::Adopt(node);
