@@ -234,7 +234,7 @@ void Purge(benchmark::State& state, int n, bool baseline) {
     allocations += heap.Allocations();
   }
   if (open) VEKHostTesting::CloseWindow(layout, static_cast<VEKFrmWindow*>(window.GetPointer()));
-  VEKApplication::MainApplication()->RemoveAllSubscriptions();
+  VEKHostTesting::RemoveAllSubscriptions(VEKApplication::MainApplication());
   for (int i = 1; i <= gone.Size(); ++i) VEKHostTesting::SetResolvable(static_cast<VEKPLMComponent*>(gone[i]), true);
   if (baseline)
     for (int i = 1; i <= gone.Size(); ++i) hand->Set(gone[i], users[i], statuses[i]);

@@ -252,3 +252,6 @@ void VEKHostTesting::Refresh(VEKSession* session, const VEKListValVEKBaseUnknown
 void VEKHostTesting::RegisterPixmapName(const char* iconName) { Access::RegisterPixmapName(iconName); }
 const char* VEKHostTesting::PlaceholderPixmapName() { return Access::PlaceholderPixmapName(); }
 void VEKHostTesting::SetResolutionSpaceAvailable(bool available) { Access::SetResolutionSpaceAvailable(available); }
+void VEKHostTesting::RemoveAllSubscriptions(VEKApplication* application) {
+  Access::RemoveAllSubscriptions(application);
+}

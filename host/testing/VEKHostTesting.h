@@ -150,6 +150,7 @@ VEK_HOST_API void SetCurrentWindow(VEKFrmLayout* layout, VEKFrmWindow* window);
 // called); the subscriptions of a type.
 VEK_HOST_API void EndTransaction(VEKApplication* application);
 VEK_HOST_API int SubscriptionCount(const VEKApplication* application, int type);
+VEK_HOST_API void RemoveAllSubscriptions(VEKApplication* application);
 // The session: opened if none is open (no reference added), closed; the name
 // of its refresh notification; a refresh naming objects published.
 VEK_HOST_API VEKSession* OpenSession();
