@@ -128,6 +128,9 @@ int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std:
   run.length = v.length;
   run.outPath = v.outPath.empty() ? nullptr : v.outPath.c_str();
   run.modulePath = modulePath.c_str();
+  run.coverage = v.coverage ? 1 : 0;
+  run.exhaustive = v.exhaustive;
+  run.sessionChild = v.sessionChild ? 1 : 0;
 #if defined(_WIN32)
   run.progress = _isatty(kStderr) ? 1 : 0;
 #else

@@ -107,11 +107,14 @@ const char* UsageText() {
          "  4  the host logged a fault: a call broke the host's contract\n"
          "\n"
          "vek-sandbox --validate [--sessions N] [--seed S] [--length L] [--module PATH]\n"
-         "                       [--out FILE]\n"
+         "                       [--out FILE] [--coverage] [--exhaustive K]\n"
          "  plays N random sessions (1000) of L commands (50) against the module and\n"
          "  a reference model; the first disagreement is shrunk to a script that\n"
-         "  vek-sandbox replays (--out writes it to FILE). Exit status 0: every session\n"
-         "  agreed, 1: a disagreement, 2: a bad command line.\n"
+         "  vek-sandbox replays (--out writes it to FILE). --exhaustive K plays every\n"
+         "  session of at most K commands of a small alphabet instead; --coverage\n"
+         "  reports which of the models' transitions the run reached. Exit status 0:\n"
+         "  every session agreed, 1: a disagreement, 2: a bad command line, 3: with\n"
+         "  --coverage, a reachable transition was not reached.\n"
          "\n"
          "A first script to start from: vek-sandbox --show-default >my.vek\n";
 }

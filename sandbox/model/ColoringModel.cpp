@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ModelCoverage.h"
 #include "PaletteModel.h"
 
 namespace vek_model {
@@ -20,8 +21,12 @@ ColoringModel::Record* ColoringModel::First(int window) {
 
 void ColoringModel::Register(int window) {
   if (!manager_) {
+    Reached(Reach::RegisterMakesManager);
     manager_ = true;
+    if (flag_) Reached(Reach::FlagDownByNewManager);
     flag_ = false;  // a new manager clears the flag
+  } else {
+    Reached(Reach::RegisterWithManager);
   }
   ++registered_;
   records_.emplace_back(window);
@@ -29,18 +34,34 @@ void ColoringModel::Register(int window) {
 
 void ColoringModel::Unregister(int window) {
   if (manager_) {
+    const Record* r = First(window);
+    Reached(!r ? Reach::UnregisterUnknown : r->active ? Reach::UnregisterColoured : Reach::UnregisterPlain);
     TakeOff(window);  // without redraws
-    auto it = std::find_if(records_.begin(), records_.end(), [&](const Record& r) { return r.window == window; });
+    auto it = std::find_if(records_.begin(), records_.end(), [&](const Record& each) { return each.window == window; });
     if (it != records_.end()) records_.erase(it);
-    if (records_.empty()) palette_ = false;
+    if (records_.empty()) {
+      if (palette_) Reached(Reach::UnregisterReleasesPalette);
+      palette_ = false;
+    }
+  } else {
+    Reached(Reach::UnregisterWithoutManager);
   }
-  if (--registered_ <= 0) manager_ = false;
+  if (--registered_ <= 0) {
+    if (manager_) Reached(Reach::UnregisterDeletesManager);
+    manager_ = false;
+  }
 }
 
 std::vector<int> ColoringModel::TakeOff(int window) {
   Record* r = First(window);
   if (!r || !r->active) return {};
-  if (--activations_ <= 0) flag_ = false;
+  if (--activations_ <= 0) {
+    Reached(Reach::CountDownToZero);
+    if (flag_) Reached(Reach::FlagDownByTakeOff);
+    flag_ = false;
+  } else {
+    Reached(Reach::CountDownStaysPositive);
+  }
   std::vector<int> indexed;
   for (const auto& entry : r->index) indexed.push_back(entry.first);
   Record plain(r->window);
@@ -52,14 +73,27 @@ std::vector<int> ColoringModel::TakeOff(int window) {
 std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
                                     const std::vector<int>& red, const std::vector<int>& green,
                                     const std::vector<int>& blue, const std::vector<int>& transparency) {
-  flag_ = false;  // the adapter's transient manager
-  if (!objects || objects->empty()) return {};
+  TransientManager();
+  if (!objects || objects->empty()) {
+    Reached(objects ? Reach::SetEmptyList : Reach::SetNullList);
+    return {};
+  }
+  if (!palette_) Reached(Reach::SetBuildsPalette);
   palette_ = true;
   Record* r = window == kNull ? nullptr : First(window);
-  if (!r) return {};
+  if (!r) {
+    Reached(Reach::SetUnregisteredWindow);
+    return {};
+  }
+  Reached(r->active ? Reach::SetRecolours : Reach::SetColours);
   ++activations_;
+  Reached(Reach::CountUp);
+  Reached(Reach::FlagUpBySet);
   flag_ = true;
-  if (handedOut) r->containers = *handedOut;
+  if (handedOut)
+    r->containers = *handedOut;
+  else
+    Reached(Reach::SetAccessRefused);
   r->active = true;
   r->red = red;
   r->green = green;
@@ -69,40 +103,66 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   std::vector<int> indexed;
   for (std::size_t i = 0; i < objects->size(); ++i) {
     int object = (*objects)[i];
-    if (object == kNull || Holds(indexed, object)) continue;  // a null object is not indexed
+    if (object == kNull || Holds(indexed, object)) {  // a null object is not indexed
+      Reached(object == kNull ? Reach::SetNullObject : Reach::SetRepeatedObject);
+      continue;
+    }
     r->index.emplace_back(object, static_cast<int>(i) + 1);
     indexed.push_back(object);
   }
   return indexed;
 }
 
+void ColoringModel::TransientManager() {
+  if (flag_) Reached(Reach::FlagDownByTransientManager);
+  flag_ = false;
+}
+
 std::vector<int> ColoringModel::Reset(int window) {
-  flag_ = false;  // the adapter's transient manager
+  TransientManager();
+  const Record* r = window == kNull ? nullptr : First(window);
+  Reached(r && r->active ? Reach::ResetColoured : Reach::ResetPlain);
   return TakeOff(window);
 }
 
 std::optional<std::string> ColoringModel::ColorIcon(int container, const std::vector<int>& candidates) const {
-  if (!manager_ || !flag_ || container == kNull || candidates.empty()) return std::nullopt;
+  return ColorIcon(container, candidates, kNull);
+}
+
+std::optional<std::string> ColoringModel::ColorIcon(int container, const std::vector<int>& candidates,
+                                                    int nodeWindow) const {
+  auto none = [](Reach why) {
+    Reached(why);
+    return std::nullopt;
+  };
+  if (!manager_) return none(Reach::IconNoManager);
+  if (!flag_) return none(Reach::IconFlagOff);
+  if (container == kNull) return none(Reach::IconNoContainer);
+  if (candidates.empty()) return none(Reach::IconNoCandidates);
   const Record* record = nullptr;
   for (const Record& r : records_)
     if (Holds(r.containers, container)) {
       record = &r;
       break;
     }
-  if (!record || !record->active) return std::nullopt;
-  if (record->red.empty() || record->green.empty() || record->blue.empty()) return std::nullopt;
+  if (!record) return none(Reach::IconContainerInNoRecord);
+  if (!record->active) return none(Reach::IconRecordPlain);
+  if (record->red.empty() || record->green.empty() || record->blue.empty()) return none(Reach::IconArrayEmpty);
   for (int candidate : candidates) {
     if (candidate == kNull) continue;
     for (const auto& entry : record->index) {
       if (entry.first != candidate) continue;
       const int position = entry.second;
       auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
-      if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue)) return std::nullopt;
+      if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue))
+        return none(Reach::IconPositionBeyondArrays);
       auto at = static_cast<std::size_t>(position - 1);
+      Reached(Reach::IconColour);
+      if (nodeWindow != kNull && record->window != nodeWindow) Reached(Reach::IconViaOtherWindowsRecord);
       return NearestIconName(record->red[at], record->green[at], record->blue[at]);
     }
   }
-  return std::nullopt;
+  return none(Reach::IconNoCandidateColoured);
 }
 
 int ColoringModel::ObjectReferences(int object) const {

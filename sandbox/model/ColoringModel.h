@@ -39,6 +39,9 @@ public:
   // The colour icon a NodeIconDisplay2 sets on a node of the container with
   // these candidates; none: the node shows its default icon.
   std::optional<std::string> ColorIcon(int container, const std::vector<int>& candidates) const;
+  // The same, for a node drawn in nodeWindow's tree (kNull: unknown): counts
+  // a colour icon that another window's record gives.
+  std::optional<std::string> ColorIcon(int container, const std::vector<int>& candidates, int nodeWindow) const;
 
   bool Flag() const { return flag_; }
   bool Manager() const { return manager_; }
@@ -53,6 +56,7 @@ public:
 
 private:
   Record* First(int window);
+  void TransientManager();  // the adapter's, which clears the flag
   // Takes the colouring off the window's first record; gives what it indexed.
   std::vector<int> TakeOff(int window);
 

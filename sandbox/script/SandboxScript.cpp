@@ -108,14 +108,15 @@ const std::vector<VerbForm>& Verbs() {
       {"unregister", Verb::Unregister, {"a window name"}, false, {}, {}},
       {"component", Verb::Component, {"a component name"}, false, {"plm", "redraw", "resolvable"}, {}},
       {"unload", Verb::Unload, {"a component name"}, false, {}, {}},
+      {"load", Verb::Load, {"a component name"}, false, {}, {}},
       {"container", Verb::Container, {"a container name"}, false, {"in"}, {}},
       {"node", Verb::Node, {"a node name"}, false, {"icon", "in", "object", "parent"}, {"icon"}},
       {"color", Verb::Color, {"a window name"}, true, {"list"}, {}},
       {"reset", Verb::Reset, {"a window name"}, false, {}, {}},
       {"draw", Verb::Draw, {"a window name"}, false, {}, {}},
       {"display", Verb::Display, {"a node name"}, false, {"list", "single"}, {}},
-      {"lock", Verb::Lock, {"a list of components"}, false, {"by"}, {"by"}},
-      {"unlock", Verb::Unlock, {"a list of components"}, false, {"by"}, {"by"}},
+      {"lock", Verb::Lock, {"a list of components"}, false, {"by", "list-result"}, {"by"}},
+      {"unlock", Verb::Unlock, {"a list of components"}, false, {"by", "list-result"}, {"by"}},
       {"redeliver", Verb::Redeliver, {}, false, {}, {}},
       {"refresh", Verb::Refresh, {"a list of components"}, false, {}, {}},
       {"end-transaction", Verb::EndTransaction, {}, false, {}, {}},
@@ -128,11 +129,14 @@ const std::vector<VerbForm>& Verbs() {
        {"users", "statuses", "set"},
        {"users", "statuses", "set"}},
       {"setenv", Verb::SetEnv, {"a variable name"}, true, {}, {}},
+      {"unsetenv", Verb::UnsetEnv, {"a variable name"}, false, {}, {}},
       {"activate", Verb::Activate, {"a quadrant name", "a full quadrant identifier"}, false, {}, {}},
       {"refresh-compass", Verb::RefreshCompass, {}, true, {}, {}},  // no identifier: the empty one
       {"late-type", Verb::LateType, {"a late type name"}, false, {"rendering"}, {}},
       {"check-type", Verb::CheckType, {"a late type name"}, false, {}, {}},
       {"exit", Verb::Exit, {}, false, {}, {}},
+      {"answers", Verb::Answers, {"a window name"}, false, {"refuse", "update"}, {}},
+      {"host", Verb::Host, {}, false, {"event-manager", "refresh-events", "space"}, {}},
   };
   return verbs;
 }
@@ -189,6 +193,20 @@ int ParseInt(std::string_view text) {
     Fail(Quote(text) + " is out of range (an int is -2147483648 to 2147483647)");
   if (text.empty() || ec != std::errc() || ptr != end) Fail(Quote(text) + " is not a number");
   return value;
+}
+
+// A result code: a decimal int, or 0x and up to eight hexadecimal digits
+// taken as the 32 bits of an HRESULT (0x80004005 is negative).
+long ParseCode(std::string_view key, std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::uint32_t bits = 0;
+    std::string_view digits = text.substr(2);
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+    if (digits.size() > 8 || ec != std::errc() || ptr != digits.data() + digits.size())
+      Fail(Quote(std::string(key) + "=" + std::string(text)) + " is not a result code (0x and up to 8 hex digits)");
+    return static_cast<long>(static_cast<std::int32_t>(bits));
+  }
+  return ParseInt(text);
 }
 
 bool ParseYesNo(std::string_view key, std::string_view text) {
@@ -250,6 +268,7 @@ private:
   void FillColor(const Words& words, Command& c);
   void FillDisplay(Words& words, Command& c);
   void FillWrite(Words& words, Command& c);
+  static void Refusals(const std::string& list, bool noneAllowed, Command& c);
 
   NameId Declare(const std::string& name, Kind kind);
   NameId Use(const std::string& name, Kind kind) const;
@@ -354,13 +373,27 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       NameId known = table_.Find(c.name);
       bool declares = known == kNoName || (mode_ == Mode::Replay && table_.Line(known) == line_);
       c.id = declares ? Declare(c.name, Kind::Window) : Use(c.name, Kind::Window);
-      if (words.keys.count("refuse")) {
-        for (const std::string& r : Split(words.keys["refuse"], ',')) {
-          if (r != "access" && r != "behavior" && r != "customization")
-            Fail("cannot refuse " + Quote(r) + " (access, behavior or customization)");
-          c.refuse.push_back(r);
-        }
+      if (words.keys.count("refuse")) Refusals(words.keys["refuse"], false, c);
+      break;
+    }
+    case Verb::Answers:
+      c.id = Use(c.name, Kind::Window);
+      if (words.keys.count("refuse")) Refusals(words.keys["refuse"], true, c);
+      if (words.keys.count("update")) {
+        c.updateGiven = true;
+        c.updateResult = ParseCode("update", words.keys["update"]);
       }
+      if (!c.refuseGiven && !c.updateGiven) Fail("'answers' needs refuse=... or update=...");
+      break;
+    case Verb::Host: {
+      auto yesNo = [&](const char* key, int& into) {
+        if (words.keys.count(key)) into = ParseYesNo(key, words.keys[key]) ? 1 : 0;
+      };
+      yesNo("event-manager", c.eventManager);
+      yesNo("refresh-events", c.refreshEvents);
+      yesNo("space", c.space);
+      if (c.eventManager < 0 && c.refreshEvents < 0 && c.space < 0)
+        Fail("'host' needs event-manager=, refresh-events= or space=");
       break;
     }
     case Verb::Close:
@@ -383,6 +416,7 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       if (words.keys.count("resolvable")) c.resolvable = ParseYesNo("resolvable", words.keys["resolvable"]);
       break;
     case Verb::Unload:
+    case Verb::Load:
       c.id = Use(c.name, Kind::Component);
       break;
     case Verb::Container:
@@ -402,6 +436,7 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
     case Verb::Unlock:
       Objects(c.name, Kind::Component, true, c.names, c.ids);
       c.user = words.keys["by"];
+      if (words.keys.count("list-result")) c.listResult = ParseCode("list-result", words.keys["list-result"]);
       break;
     case Verb::Refresh:
       Objects(c.name, Kind::Component, true, c.names, c.ids);
@@ -414,6 +449,7 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       FillWrite(words, c);
       break;
     case Verb::SetEnv:
+    case Verb::UnsetEnv:
       if (pos.size() > 2) Fail("'setenv': unexpected " + Quote(pos[2]));
       if (c.name.empty() || (c.name[0] >= '0' && c.name[0] <= '9') || !IsName(c.name) ||
           c.name.find_first_of("-.") != std::string::npos)
@@ -437,6 +473,16 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       break;
   }
   (void)form;
+}
+
+void ScriptParser::Impl::Refusals(const std::string& list, bool noneAllowed, Command& c) {
+  c.refuseGiven = true;
+  if (noneAllowed && list == kNone) return;
+  for (const std::string& r : Split(list, ',')) {
+    if (r != "access" && r != "behavior" && r != "customization")
+      Fail("cannot refuse " + Quote(r) + " (access, behavior or customization" + (noneAllowed ? "; or none)" : ")"));
+    c.refuse.push_back(r);
+  }
 }
 
 void ScriptParser::Impl::FillNode(Words& words, Command& c) {

@@ -33,6 +33,7 @@ enum class Verb {
   Unregister,      // unregister W
   Component,       // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no]
   Unload,          // unload A
+  Load,            // load A
   Container,       // container C [in=W,...]
   Node,            // node N icon=ICON [in=C] [object=A] [parent=P]
   Color,           // color W [OBJ[:R[,G[,B[,T]]]]]... | color W list=null
@@ -48,11 +49,14 @@ enum class Verb {
   Write,           // write A,... users=U,... statuses=S,...
   WriteOrReset,    // write-or-reset A,... users=... statuses=... set=0|1
   SetEnv,          // setenv NAME [VALUE]
+  UnsetEnv,        // unsetenv NAME
   Activate,        // activate QUADRANT FULLID
   RefreshCompass,  // refresh-compass [FULLID] (none: the empty identifier)
   LateType,        // late-type T [rendering=yes|no]
   CheckType,       // check-type T
   Exit,            // exit
+  Answers,         // answers W [refuse=access,behavior,customization|none] [update=CODE]
+  Host,            // host [event-manager=yes|no] [refresh-events=yes|no] [space=yes|no]
 };
 
 // The name that stands for a null pointer in object lists, and the word for
@@ -153,6 +157,12 @@ struct Command {
   DisplayVia via = DisplayVia::Default;
   // lock, unlock
   std::string user;
+  long listResult = 0;  // what the notification's ListObjects answers (negative: it fails)
+  // answers: what is set (refuse above, with refuseGiven)
+  bool refuseGiven = false, updateGiven = false;
+  long updateResult = 0;  // what UpdateBehavior answers
+  // host: each -1 when not given, else 0 (no) or 1 (yes)
+  int eventManager = -1, refreshEvents = -1, space = -1;
   // write, write-or-reset
   std::vector<std::string> users, statuses;
   int set = 1;

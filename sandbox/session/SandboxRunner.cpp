@@ -173,6 +173,16 @@ void SandboxRunner::Dispatch(Command& c) {
       if (VEKPLMComponent* comp = world_.Component(c.id)) comp->SetResolvable(false);
       out_.Effect(c.name + " no longer resolves in the 3D space");
       break;
+    case Verb::Load:
+      if (VEKPLMComponent* comp = world_.Component(c.id)) comp->SetResolvable(true);
+      out_.Effect(c.name + " resolves in the 3D space again");
+      break;
+    case Verb::Answers:
+      Answers(c);
+      break;
+    case Verb::Host:
+      HostAnswers(c);
+      break;
     case Verb::Container:
       world_.AddContainer(c.id, c.ids);
       break;
@@ -223,6 +233,14 @@ void SandboxRunner::Dispatch(Command& c) {
 #endif
       out_.Effect(c.name + "=" + c.value + " is in the environment");
       break;
+    case Verb::UnsetEnv:
+#if defined(_WIN32)
+      _putenv_s(c.name.c_str(), "");
+#else
+      unsetenv(c.name.c_str());
+#endif
+      out_.Effect(c.name + " is not in the environment");
+      break;
     case Verb::Activate:
     case Verb::RefreshCompass:
       Activate(c);
@@ -270,6 +288,52 @@ void SandboxRunner::Open(const Command& c) {
   out_.Effect("the layout sends WINDOW_CREATED; " + c.name + " is current");
   world_.SetOpenIn(c.id, layout);
   Guarded("WINDOW_CREATED", [&] { layout->OpenWindow(window); });
+}
+
+// What a window answers from now on; an open window keeps its place.
+void SandboxRunner::Answers(const Command& c) {
+  VEKFrmWindow* window = world_.Window(c.id);
+  if (!window) return out_.Effect("no window " + c.name + " (no memory for it)");
+  if (c.refuseGiven) {
+    static const IID* const ids[] = {&IID_VEKIGraphContainerAccess, &IID_VEKIPLMCompassBehaviorMngt,
+                                     &IID_VEKIPLMCompassQuadrantsCustomizationMngt};
+    static const char* const words[] = {"access", "behavior", "customization"};
+    std::vector<std::string> refused;
+    for (int i = 0; i < 3; ++i) {
+      if (std::find(c.refuse.begin(), c.refuse.end(), words[i]) == c.refuse.end()) {
+        window->AnswerInterface(*ids[i]);
+      } else {
+        window->RefuseInterface(*ids[i]);
+        refused.emplace_back(words[i]);
+      }
+    }
+    out_.Effect(c.name + (refused.empty() ? " answers every interface" : " refuses " + Join(refused)));
+  }
+  if (c.updateGiven) {
+    window->SetUpdateBehaviorResult(static_cast<HRESULT>(c.updateResult));
+    out_.Effect("UpdateBehavior on " + c.name + " gives " + Transcript::Hex(c.updateResult));
+  }
+}
+
+// What the application answers from now on.
+void SandboxRunner::HostAnswers(const Command& c) {
+  if (c.eventManager == 0) {
+    VEKNavEventManager::SetPresent(false);
+    out_.Effect("the application has no navigation event manager");
+  } else if (c.eventManager == 1) {
+    const bool had = VEKNavEventManager::Instance() != nullptr;
+    VEKNavEventManager::SetPresent(true);
+    VEKNavEventManager::Instance();
+    out_.Effect(had ? "the navigation event manager stays" : "the application has a new navigation event manager");
+  }
+  if (c.refreshEvents >= 0) {
+    VEKSession::Open()->SetAnswersRefreshEvents(c.refreshEvents == 1);
+    out_.Effect(std::string("the session ") + (c.refreshEvents ? "answers" : "refuses") + " VEKIRefreshEvents");
+  }
+  if (c.space >= 0) {
+    VEKPLMSpaceServices::SetAvailable(c.space == 1);
+    out_.Effect(std::string("the 3D space ") + (c.space ? "can" : "cannot") + " be had");
+  }
 }
 
 void SandboxRunner::Close(const Command& c) {
@@ -429,6 +493,8 @@ void SandboxRunner::LockUnlock(const Command& c, int operation) {
     if (notification) notification->Release();
     return out_.Effect("no navigation event manager to publish the notification");
   }
+  notification->SetListObjectsResult(static_cast<HRESULT>(c.listResult));
+  if (c.listResult < 0) out_.Effect("its ListObjects answers " + Transcript::Hex(c.listResult));
   world_.KeepNotification(notification);
   notification->Release();  // the world holds it now
   out_.Effect(std::string("the navigation event manager publishes ") + (operation ? "a lock" : "an unlock") + " of " +
@@ -550,6 +616,7 @@ void SandboxRunner::Finish() {
   world_.Release();
   VEKSession::Close();
   VEKNavEventManager::SetPresent(false);
+  VEKPLMSpaceServices::SetAvailable(true);
   VEKDictionary::RemoveExtension(kWindowType, IID_VEKIGraphContainerAccess);
   VEKDictionary::RemoveExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate);
   for (const std::string& type : lateTypes_)

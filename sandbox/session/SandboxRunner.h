@@ -53,6 +53,8 @@ private:
 
   void Dispatch(Command& c);
   void Open(const Command& c);
+  void Answers(const Command& c);
+  void HostAnswers(const Command& c);
   void Close(const Command& c);
   void Focus(const Command& c);
   void Color(Command& c);

@@ -8,6 +8,7 @@
 
 #include "ColoringModel.h"
 #include "LockCacheModel.h"
+#include "ModelCoverage.h"
 #include "UtilitiesModel.h"
 #include "VEKApplicationFrame.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
@@ -132,6 +133,7 @@ public:
     Release();
     VEKSession::Close();
     VEKNavEventManager::SetPresent(false);
+    VEKPLMSpaceServices::SetAvailable(true);
     VEKDictionary::RemoveExtension(kWindowType, IID_VEKIGraphContainerAccess);
     VEKDictionary::RemoveExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate);
     for (const auto& [type, rendering] : lateTypes_)
@@ -270,7 +272,25 @@ private:
         break;
       }
       case Verb::Unload:
-        if (VEKPLMComponent* comp = ComponentPtr(ComponentId(c.name))) comp->SetResolvable(false);
+      case Verb::Load:
+        if (VEKPLMComponent* comp = ComponentPtr(ComponentId(c.name))) comp->SetResolvable(c.verb == Verb::Load);
+        break;
+      case Verb::Answers: {
+        Window& window = windows_[static_cast<std::size_t>(WindowId(c.name))];
+        if (c.refuseGiven) SetRefusals(window, c.refuse);
+        if (c.updateGiven) window.window->SetUpdateBehaviorResult(static_cast<HRESULT>(c.updateResult));
+        break;
+      }
+      case Verb::Host:
+        if (c.eventManager == 0 && VEKNavEventManager::Instance()) {
+          VEKNavEventManager::SetPresent(false);
+          cache_.EventManagerGone();
+        }
+        if (c.eventManager == 1) VEKNavEventManager::SetPresent(true);
+        if (c.refreshEvents >= 0) VEKSession::Open()->SetAnswersRefreshEvents(c.refreshEvents == 1);
+        refreshEvents_ = c.refreshEvents < 0 ? refreshEvents_ : c.refreshEvents == 1;
+        if (c.space >= 0) VEKPLMSpaceServices::SetAvailable(c.space == 1);
+        space_ = c.space < 0 ? space_ : c.space == 1;
         break;
       case Verb::Container: {
         Container& made = containers_.emplace_back();
@@ -315,9 +335,9 @@ private:
         LockUnlock(c);
         break;
       case Verb::Redeliver:
-        if (kept_) {
+        if (kept_ && VEKNavEventManager::Instance()) {
           Guarded("the lock/unlock notification", [&] { VEKNavEventManager::Instance()->Publish(kept_); });
-          cache_.LockUnlock(keptId_, keptComponents_, keptLock_, keptUser_);
+          cache_.LockUnlock(keptId_, keptComponents_, keptLock_, keptUser_, keptRecordable_);
         }
         break;
       case Verb::Refresh: {
@@ -334,7 +354,7 @@ private:
       }
       case Verb::EndTransaction:
         Guarded("the end of the transaction", [] { VEKApplication::MainApplication()->EndTransaction(); });
-        cache_.EndTransaction([this](const std::string& key) { return Resolves(key); });
+        cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
         break;
       case Verb::Read:
         Read(ComponentId(c.name), true);
@@ -348,6 +368,13 @@ private:
         _putenv_s(c.name.c_str(), c.value.c_str());
 #else
         setenv(c.name.c_str(), c.value.c_str(), 1);
+#endif
+        break;
+      case Verb::UnsetEnv:
+#if defined(_WIN32)
+        _putenv_s(c.name.c_str(), "");
+#else
+        unsetenv(c.name.c_str());
 #endif
         break;
       case Verb::Activate:
@@ -368,6 +395,7 @@ private:
                 [&] { found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str())); });
         auto it = lateTypes_.find(c.name);
         int expected = it != lateTypes_.end() && it->second ? 1 : 0;
+        vek_model::Reached(expected ? vek_model::Reach::CheckTypeImplemented : vek_model::Reach::CheckTypeNotImplemented);
         if (found != expected)
           Part("result", "CheckQuadrantImplementation(\"" + c.name + "\") = " + std::to_string(found),
                std::to_string(expected));
@@ -391,9 +419,17 @@ private:
       w = static_cast<int>(windows_.size()) - 1;
     }
     Window& window = windows_[static_cast<std::size_t>(w)];
-    auto refused = [&](const char* word) {
-      return std::find(c.refuse.begin(), c.refuse.end(), word) != c.refuse.end();
-    };
+    SetRefusals(window, c.refuse);
+    if (window.openIn != kNull) return;
+    VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
+    if (!layout) return;
+    window.openIn = LayoutId(layout);
+    Guarded("WINDOW_CREATED", [&] { layout->OpenWindow(window.window); });
+    cache_.WindowNotified(window.openIn);
+  }
+
+  static void SetRefusals(Window& window, const std::vector<std::string>& refuse) {
+    auto refused = [&](const char* word) { return std::find(refuse.begin(), refuse.end(), word) != refuse.end(); };
     window.refuseAccess = refused("access");
     window.refuseBehavior = refused("behavior");
     window.refuseCustomization = refused("customization");
@@ -406,12 +442,6 @@ private:
       else
         window.window->AnswerInterface(*ids[i]);
     }
-    if (window.openIn != kNull) return;
-    VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
-    if (!layout) return;
-    window.openIn = LayoutId(layout);
-    Guarded("WINDOW_CREATED", [&] { layout->OpenWindow(window.window); });
-    cache_.WindowNotified(window.openIn);
   }
 
   void Close(const Command& c) {
@@ -486,9 +516,9 @@ private:
   }
 
   // What a display of the node with these candidates must call.
-  void ExpectDisplay(Node& n, const std::vector<int>& candidates) {
+  void ExpectDisplay(Node& n, const std::vector<int>& candidates, int drawnIn = kNull) {
     n.expected.emplace_back("ResetNodePixmaps");
-    if (std::optional<std::string> icon = coloring_.ColorIcon(n.container, candidates)) {
+    if (std::optional<std::string> icon = coloring_.ColorIcon(n.container, candidates, drawnIn)) {
       n.expected.push_back("SetNodePixmap(" + *icon + ")");
       n.expected.push_back("SetNodeSecondaryPixmap(" + std::string(VEKGraphNode::isPixmapNameValid(n.icon.c_str())) +
                            ",0,0,1)");
@@ -498,7 +528,7 @@ private:
   }
 
   // NodeIconDisplay2 with the node's own component as the one candidate.
-  void DisplayNode(Node& n) {
+  void DisplayNode(Node& n, int drawnIn = kNull) {
     VEKListValVEKBaseUnknown_var candidates;
     std::vector<int> ids;
     if (n.object != kNull) {
@@ -507,7 +537,7 @@ private:
     }
     VEKUnicodeString icon(n.icon.c_str());
     Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n.node, icon); });
-    ExpectDisplay(n, ids);
+    ExpectDisplay(n, ids, drawnIn);
   }
 
   void Draw(const Command& c) {
@@ -515,7 +545,7 @@ private:
       if (n.container == kNull) continue;
       const Window& w = windows_[static_cast<std::size_t>(WindowId(c.name))];
       if (std::find(w.containers.begin(), w.containers.end(), n.container) == w.containers.end()) continue;
-      DisplayNode(n);
+      DisplayNode(n, WindowId(c.name));
       // The drawn tree shows the lock status while the cache is on.
       if (n.object == kNull) continue;
       const bool on = VEKPLMLockCacheServices::isLockCacheActive() != 0;
@@ -549,6 +579,7 @@ private:
 
   void LockUnlock(const Command& c) {
     const bool lock = c.verb == Verb::Lock;
+    if (!VEKNavEventManager::Instance()) return;  // nothing to publish it
     VEKListPtrVEKIPLMComponent list;
     std::vector<int> ids;
     for (const std::string& name : c.names) {
@@ -556,6 +587,7 @@ private:
       list.Append(ComponentPtr(ids.back()));
     }
     auto* notification = new VEKDRUNavLockUnlockNotification(list, lock ? 1 : 0, VEKUnicodeString(c.user.c_str()));
+    notification->SetListObjectsResult(static_cast<HRESULT>(c.listResult));
     for (int id : ids)
       if (id != kNull) ++components_[static_cast<std::size_t>(id)].hostReferences;
     Keep(notification, ids);
@@ -564,8 +596,20 @@ private:
     keptComponents_ = CacheKeys(c.names);
     keptLock_ = lock;
     keptUser_ = c.user;
+    keptRecordable_ = c.listResult >= 0;
     Guarded("the lock/unlock notification", [&] { VEKNavEventManager::Instance()->Publish(notification); });
-    cache_.LockUnlock(keptId_, keptComponents_, keptLock_, keptUser_);
+    cache_.LockUnlock(keptId_, keptComponents_, keptLock_, keptUser_, keptRecordable_);
+    if (cache_.LastNotification() == keptId_) {
+      rememberedId_ = keptId_;
+      rememberedIds_ = ids;
+    }
+  }
+
+  // References the notification the module remembers holds on a component,
+  // beyond those the host's own hold on it counts.
+  int RememberedReferences(int component) const {
+    if (cache_.LastNotification() != rememberedId_ || rememberedId_ == keptId_) return 0;
+    return static_cast<int>(std::count(rememberedIds_.begin(), rememberedIds_.end(), component));
   }
 
   void Keep(VEKNotification* notification, const std::vector<int>& ids) {
@@ -588,7 +632,8 @@ private:
     if (status.Str() != before) got.lockStatus = status.Str();
     if (user.Str() != before) got.lockUser = user.Str();
     bool off = std::getenv("PSD_NO_RESERVE_CACHE") != nullptr;
-    vek_model::CacheReading expected = cache_.Read(CacheKey(id), off, LayoutId(VEKFrmLayout::GetCurrentLayout()));
+    vek_model::CacheReading expected = cache_.Read(CacheKey(id), off, LayoutId(VEKFrmLayout::GetCurrentLayout()),
+                                                   VEKNavEventManager::Instance() != nullptr, refreshEvents_);
     if (!asCommand && expected.lockUser && expected.lockUser->empty()) expected.lockUser.reset();
     if (!asCommand && expected.lockStatus && expected.lockStatus->empty()) expected.lockStatus.reset();
     std::string who = id == kNull ? "null" : components_[static_cast<std::size_t>(id)].name;
@@ -700,7 +745,7 @@ private:
     for (std::size_t i = 0; i < components_.size(); ++i) {
       const Component& comp = components_[i];
       long want = comp.hostReferences + coloring_.ObjectReferences(static_cast<int>(i)) +
-                  cache_.References(static_cast<int>(i));
+                  cache_.References(static_cast<int>(i)) + RememberedReferences(static_cast<int>(i));
       long got = static_cast<long>(comp.component->RefCount());
       if (got != want)
         PartQuietly("references", comp.name + " holds " + std::to_string(got) + " references",
@@ -741,10 +786,12 @@ private:
   std::map<std::string, bool> lateTypes_;
   std::vector<const VEKBaseUnknown*> requests_;
   VEKNotification* kept_ = nullptr;
-  std::vector<int> keptIds_;
+  std::vector<int> keptIds_, rememberedIds_;
+  int rememberedId_ = -1;
   int keptId_ = 0, notifications_ = 0;
   std::vector<vek_model::CacheComponent> keptComponents_;
-  bool keptLock_ = false;
+  bool keptLock_ = false, keptRecordable_ = true;
+  bool refreshEvents_ = true, space_ = true;
   std::string keptUser_;
   long baseline_ = 0;
   std::size_t faultsSeen_ = 0;
