@@ -542,15 +542,28 @@ void SandboxDriver::ReportReferences(const std::vector<NameId>* ids, DriverListe
   for (NameId id : world_.AllOf(NameKind::Container)) report(id);
 }
 
-void SandboxDriver::Finish(DriverListener& listener) {
+void SandboxDriver::ReportState(DriverListener& listener) {
   listener_ = &listener;
-  if (!exited_) {
-    Event e;
-    e.kind = EventKind::EndOfScript;
-    Emit(e);
-    Exit();
-    AfterCommand(nullptr);
-  }
+  Event e;
+  e.kind = EventKind::State;
+  e.state.flag = static_cast<int>(g_bIsOneQuadrantActivated);
+  Guarded("isLockCacheActive", [&] { e.state.cacheActive = VEKPLMLockCacheServices::isLockCacheActive() != 0; });
+  e.state.transactionSubscriptions = VEKApplication::MainApplication()->SubscriptionCount(1);
+  Emit(e);
+}
+
+void SandboxDriver::EndOfScript(DriverListener& listener) {
+  listener_ = &listener;
+  if (exited_) return;
+  Event e;
+  e.kind = EventKind::EndOfScript;
+  Emit(e);
+  Exit();
+  AfterCommand(nullptr);
+}
+
+void SandboxDriver::Finish(DriverListener& listener) {
+  EndOfScript(listener);
   // A last look at everything, once: calls the module made through a node or
   // a compass it kept beyond the command that handed it out.
   for (NameId n : world_.AllOf(NameKind::Node)) {

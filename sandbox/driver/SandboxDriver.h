@@ -59,6 +59,9 @@ enum class EventKind {
   References,
   // After Finish: count (components still alive beyond those of the start).
   LiveLeft,
+  // What the host and the module hold now: state. Given when asked
+  // (SandboxDriver::ReportState).
+  State,
 };
 
 // Why a node got pixmap calls.
@@ -80,6 +83,12 @@ struct LockLook {
   CacheAnswer answer;  // Read: getCacheValue with outputs that were empty
 };
 
+struct HostState {
+  int flag = 0;                      // g_bIsOneQuadrantActivated
+  bool cacheActive = false;          // isLockCacheActive()
+  int transactionSubscriptions = 0;  // to the application's transaction ends
+};
+
 struct Event {
   EventKind kind = EventKind::Note;
   NameId subject = kNoName;
@@ -93,6 +102,7 @@ struct Event {
   std::string icon, secondary;
   CacheAnswer answer;
   LockLook lock;
+  HostState state;
   const std::vector<TreeRow>* tree = nullptr;
 };
 
@@ -124,6 +134,11 @@ public:
   // The references these components and containers hold now (null: every
   // one the world made).
   void ReportReferences(const std::vector<NameId>* ids, DriverListener& listener);
+  // The host's state: the flag, the cache's switch, the subscriptions.
+  void ReportState(DriverListener& listener);
+  // The host exits, as at the end of a script that did not say so (nothing
+  // when it did).
+  void EndOfScript(DriverListener& listener);
   // The host exits if the script did not say so, the sandbox gives back what
   // it made, and components still alive are reported.
   void Finish(DriverListener& listener);

@@ -43,7 +43,7 @@ std::vector<int> ColoringModel::TakeOff(int window) {
   if (--activations_ <= 0) flag_ = false;
   std::vector<int> indexed;
   for (const auto& entry : r->index) indexed.push_back(entry.first);
-  Record plain(r->window);
+  Record plain(r->window);                      // index and positions go
   plain.containers = std::move(r->containers);  // a reset leaves the containers
   *r = std::move(plain);
   return indexed;
@@ -66,10 +66,12 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   r->blue = blue;
   r->transparency = transparency;
   r->index.clear();
+  r->positions.clear();
   std::vector<int> indexed;
   for (std::size_t i = 0; i < objects->size(); ++i) {
     int object = (*objects)[i];
-    if (object == kNull || Holds(indexed, object)) continue;  // a null object is not indexed
+    // A null object is not indexed; one listed again keeps its first position.
+    if (object == kNull || !r->positions.emplace(object, static_cast<int>(i) + 1).second) continue;
     r->index.emplace_back(object, static_cast<int>(i) + 1);
     indexed.push_back(object);
   }
@@ -81,34 +83,41 @@ std::vector<int> ColoringModel::Reset(int window) {
   return TakeOff(window);
 }
 
-std::optional<std::string> ColoringModel::ColorIcon(int container, const std::vector<int>& candidates) const {
-  if (!manager_ || !flag_ || container == kNull || candidates.empty()) return std::nullopt;
-  const Record* record = nullptr;
+ColoringModel::Choice ColoringModel::ColorChoice(int container, const std::vector<int>& candidates) const {
+  Choice choice;
+  if (!manager_ || container == kNull) return choice;
   for (const Record& r : records_)
     if (Holds(r.containers, container)) {
-      record = &r;
+      choice.record = &r;
       break;
     }
-  if (!record || !record->active) return std::nullopt;
-  if (record->red.empty() || record->green.empty() || record->blue.empty()) return std::nullopt;
+  const Record* record = choice.record;
+  if (!flag_ || candidates.empty() || !record || !record->active) return choice;
+  if (record->red.empty() || record->green.empty() || record->blue.empty()) return choice;
   for (int candidate : candidates) {
     if (candidate == kNull) continue;
-    for (const auto& entry : record->index) {
-      if (entry.first != candidate) continue;
-      const int position = entry.second;
-      auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
-      if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue)) return std::nullopt;
-      auto at = static_cast<std::size_t>(position - 1);
-      return NearestIconName(record->red[at], record->green[at], record->blue[at]);
-    }
+    auto found = record->positions.find(candidate);
+    if (found == record->positions.end()) continue;
+    const int position = found->second;
+    auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
+    if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue)) return choice;
+    choice.object = candidate;
+    choice.position = position;
+    return choice;
   }
-  return std::nullopt;
+  return choice;
+}
+
+std::optional<std::string> ColoringModel::ColorIcon(int container, const std::vector<int>& candidates) const {
+  const Choice choice = ColorChoice(container, candidates);
+  if (choice.position == 0) return std::nullopt;
+  auto at = static_cast<std::size_t>(choice.position - 1);
+  return NearestIconName(choice.record->red[at], choice.record->green[at], choice.record->blue[at]);
 }
 
 int ColoringModel::ObjectReferences(int object) const {
   int n = 0;
-  for (const Record& r : records_)
-    for (const auto& entry : r.index) n += entry.first == object ? 1 : 0;
+  for (const Record& r : records_) n += r.positions.count(object) ? 1 : 0;
   return n;
 }
 

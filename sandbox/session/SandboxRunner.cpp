@@ -161,6 +161,7 @@ void SandboxRunner::OnEvent(const Event& e) {
       break;
     case EventKind::HostFault:  // the host printed it as it happened
     case EventKind::References:
+    case EventKind::State:
       break;
     case EventKind::LiveLeft:
       if (e.count != 0)

@@ -7,7 +7,7 @@ namespace vek_validate {
 // A process per session would be a CreateProcess of the whole program with
 // the session handed over; not built yet.
 bool IsolationAvailable() { return false; }
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>&) {
+SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>&, const vek_sandbox::NameTable&) {
   return {false, {-1, "validator", "no process per session on this platform", "one"}};
 }
 
@@ -61,7 +61,7 @@ volatile int* SharedProgress() {
 
 bool IsolationAvailable() { return true; }
 
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands) {
+SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names) {
   int fds[2];
   if (pipe(fds) != 0) return {false, {-1, "validator", std::strerror(errno), "a pipe"}};
   volatile int* progress = SharedProgress();
@@ -75,7 +75,7 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands) {
   }
   if (child == 0) {
     close(fds[0]);
-    SessionOutcome outcome = PlaySession(commands, progress);
+    SessionOutcome outcome = PlaySession(commands, names, progress);
     std::string out = outcome.agreed ? "A" : "D";
     if (!outcome.agreed) {
       Put(out, std::to_string(outcome.disagreement.command));

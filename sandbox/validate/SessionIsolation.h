@@ -13,6 +13,6 @@ namespace vek_validate {
 
 // Whether this platform gives each session a process of its own.
 bool IsolationAvailable();
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands);
+SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names);
 
 }  // namespace vek_validate
