@@ -234,8 +234,7 @@ void ModelCheck::Step(const Command& c) {
       WatchComponents();  // the purge may let any record go
       break;
     case Verb::Read:
-      expectedRead_ =
-          cache_.Read(CacheKey(c.id), std::getenv("PSD_NO_RESERVE_CACHE") != nullptr, CurrentLayout());
+      expectedRead_ = cache_.Read(CacheKey(c.id), std::getenv("PSD_NO_RESERVE_CACHE") != nullptr, CurrentLayout());
       Watch(c.id);
       break;
     case Verb::Write:
@@ -274,7 +273,7 @@ void ModelCheck::Step(const Command& c) {
       exited_ = true;
       break;
     default:
-      Part("model", "the command `" + c.text + "`", "cannot follow this command");
+      Part(kCannotFollow, c.text, "cannot follow this command");
       break;
   }
 }
@@ -365,7 +364,8 @@ void ModelCheck::OnEvent(const Event& e) {
       const bool on = e.lock.state != LockLook::CacheOff;
       if (on != cache_.Active())
         Part("cache", std::string("isLockCacheActive() = ") + (on ? "1" : "0"), cache_.Active() ? "1" : "0");
-      if (e.lock.state == LockLook::Unreadable) Part("exception", "getCacheValue of a drawn node raised", "no exception");
+      if (e.lock.state == LockLook::Unreadable)
+        Part("exception", "getCacheValue of a drawn node raised", "no exception");
       if (e.lock.state == LockLook::Read) {
         vek_model::CacheReading expected =
             cache_.Read(CacheKey(object), std::getenv("PSD_NO_RESERVE_CACHE") != nullptr, CurrentLayout());
@@ -439,7 +439,8 @@ void ModelCheck::After() {
       auto it = gotRedraws_.find(id);
       const long got = it == gotRedraws_.end() ? 0 : it->second;
       if (got != times) {
-        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times", std::to_string(times) + " times");
+        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times",
+             std::to_string(times) + " times");
         break;
       }
     }

@@ -46,6 +46,9 @@ public:
     Touched,     // references of what each command names or changes (any session size)
     Everything,  // references of every component and container after every command
   };
+  // The observable of a command the models do not know: not compared.
+  static constexpr const char* kCannotFollow = "model";
+
   ModelCheck(const SandboxWorld& world, Scope scope);
   ModelCheck(const ModelCheck&) = delete;
   ModelCheck& operator=(const ModelCheck&) = delete;
@@ -92,10 +95,10 @@ private:
   vek_model::ColoringModel coloring_;
   vek_model::LockCacheModel cache_;
   std::unordered_map<NameId, WindowFacts> windows_;
-  std::unordered_map<NameId, std::string> plm_;                   // components with a PLM identity
-  std::unordered_map<std::string, std::vector<NameId>> byPlm_;    // the same, by identity
-  std::vector<unsigned char> noRedraw_;                           // by component id
-  std::vector<int> hostReferences_;                               // held by the sandbox's world, by id
+  std::unordered_map<NameId, std::string> plm_;                 // components with a PLM identity
+  std::unordered_map<std::string, std::vector<NameId>> byPlm_;  // the same, by identity
+  std::vector<unsigned char> noRedraw_;                         // by component id
+  std::vector<int> hostReferences_;                             // held by the sandbox's world, by id
   std::unordered_map<std::string, bool> lateTypes_;
   // The notification kept for a redeliver.
   int keptId_ = 0, notifications_ = 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "HtmlReport.h"
+#include "ModelCheck.h"
 
 namespace vek_sandbox {
 
@@ -61,19 +62,34 @@ std::string Describe(const std::vector<std::string>& calls) {
 void SandboxRunner::Start() { driver_.Start(*this); }
 
 void SandboxRunner::Run(Command&& c) {
+  ++index_;
   if (c.verb == Verb::Comment || c.verb == Verb::Blank) {
     out_.Verbatim(c.text, c.line);
     return;
   }
   out_.Echo(c.text, c.line);
+  if (check_) check_->Before(c, index_ - 1);
   std::string().swap(c.text);
   if (page_ && c.verb == Verb::Color) NoteGiven(c);
   command_ = &c;
   driver_.Run(c, *this);
   command_ = nullptr;
+  if (check_) {
+    check_->Ask(driver_);
+    check_->After();
+  }
 }
 
-void SandboxRunner::Finish() { driver_.Finish(*this); }
+void SandboxRunner::Finish() {
+  if (check_) {
+    check_->BeforeEnd(driver_.Exited());
+    driver_.EndOfScript(*this);
+    check_->Ask(driver_);
+    check_->After();
+  }
+  driver_.Finish(*this);
+  if (check_) check_->AtFinish();
+}
 
 // What each object of a colouring is given, by its position in the four
 // arrays the module receives (an object listed twice keeps its first
@@ -92,6 +108,7 @@ void SandboxRunner::NoteGiven(const Command& c) {
 }
 
 void SandboxRunner::OnEvent(const Event& e) {
+  if (check_) check_->OnEvent(e);
   switch (e.kind) {
     case EventKind::Note:
       out_.Effect(e.text);

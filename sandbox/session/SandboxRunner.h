@@ -27,12 +27,14 @@
 namespace vek_sandbox {
 
 class HtmlReport;
+class ModelCheck;
 
 class SandboxRunner final : private DriverListener {
 public:
-  // page: also given every drawn tree (null: no page).
-  SandboxRunner(SandboxWorld& world, Transcript& transcript, HtmlReport* page = nullptr)
-      : world_(world), driver_(world), out_(transcript), page_(page) {}
+  // page: also given every drawn tree (null: no page). check: the models
+  // step with every command and compare what happened (null: no models).
+  SandboxRunner(SandboxWorld& world, Transcript& transcript, HtmlReport* page = nullptr, ModelCheck* check = nullptr)
+      : world_(world), driver_(world), out_(transcript), page_(page), check_(check) {}
   SandboxRunner(const SandboxRunner&) = delete;
   SandboxRunner& operator=(const SandboxRunner&) = delete;
 
@@ -59,6 +61,8 @@ private:
   SandboxDriver driver_;
   Transcript& out_;
   HtmlReport* page_;
+  ModelCheck* check_;
+  int index_ = 0;                     // of the command playing
   const Command* command_ = nullptr;  // the one playing
   // For the page: the colour each object was given by its window's colouring.
   std::unordered_map<NameId, std::unordered_map<NameId, Rgbt>> given_;
