@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
   run.htmlPath = options.htmlPath.empty() ? nullptr : options.htmlPath.c_str();
   run.color = UseColor(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
   run.showDefault = options.showDefault ? 1 : 0;
+  run.noModel = options.noModel ? 1 : 0;
+  run.pageRows = options.pageRows;
   run.stdinClosed = stdinClosed ? 1 : 0;
   run.stdoutClosed = stdoutClosed ? 1 : 0;
   return entry(&run);

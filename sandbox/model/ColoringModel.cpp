@@ -64,7 +64,7 @@ std::vector<int> ColoringModel::TakeOff(int window) {
   }
   std::vector<int> indexed;
   for (const auto& entry : r->index) indexed.push_back(entry.first);
-  Record plain(r->window);
+  Record plain(r->window);                      // index and positions go
   plain.containers = std::move(r->containers);  // a reset leaves the containers
   *r = std::move(plain);
   return indexed;
@@ -100,10 +100,12 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   r->blue = blue;
   r->transparency = transparency;
   r->index.clear();
+  r->positions.clear();
   std::vector<int> indexed;
   for (std::size_t i = 0; i < objects->size(); ++i) {
     int object = (*objects)[i];
-    if (object == kNull || Holds(indexed, object)) {  // a null object is not indexed
+    // A null object is not indexed; one listed again keeps its first position.
+    if (object == kNull || !r->positions.emplace(object, static_cast<int>(i) + 1).second) {
       Reached(object == kNull ? Reach::SetNullObject : Reach::SetRepeatedObject);
       continue;
     }
@@ -125,50 +127,57 @@ std::vector<int> ColoringModel::Reset(int window) {
   return TakeOff(window);
 }
 
+ColoringModel::Choice ColoringModel::ColorChoice(int container, const std::vector<int>& candidates) const {
+  Choice choice;
+  auto none = [&](Reach why) {
+    Reached(why);
+    return choice;
+  };
+  if (!manager_) return none(Reach::IconNoManager);
+  if (container == kNull) return none(Reach::IconNoContainer);
+  for (const Record& r : records_)
+    if (Holds(r.containers, container)) {
+      choice.record = &r;
+      break;
+    }
+  const Record* record = choice.record;
+  if (!flag_) return none(Reach::IconFlagOff);
+  if (candidates.empty()) return none(Reach::IconNoCandidates);
+  if (!record) return none(Reach::IconContainerInNoRecord);
+  if (!record->active) return none(Reach::IconRecordPlain);
+  if (record->red.empty() || record->green.empty() || record->blue.empty()) return none(Reach::IconArrayEmpty);
+  for (int candidate : candidates) {
+    if (candidate == kNull) continue;
+    auto found = record->positions.find(candidate);
+    if (found == record->positions.end()) continue;
+    const int position = found->second;
+    auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
+    if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue))
+      return none(Reach::IconPositionBeyondArrays);
+    choice.object = candidate;
+    choice.position = position;
+    Reached(Reach::IconColour);
+    return choice;
+  }
+  return none(Reach::IconNoCandidateColoured);
+}
+
 std::optional<std::string> ColoringModel::ColorIcon(int container, const std::vector<int>& candidates) const {
   return ColorIcon(container, candidates, kNull);
 }
 
 std::optional<std::string> ColoringModel::ColorIcon(int container, const std::vector<int>& candidates,
                                                     int nodeWindow) const {
-  auto none = [](Reach why) {
-    Reached(why);
-    return std::nullopt;
-  };
-  if (!manager_) return none(Reach::IconNoManager);
-  if (!flag_) return none(Reach::IconFlagOff);
-  if (container == kNull) return none(Reach::IconNoContainer);
-  if (candidates.empty()) return none(Reach::IconNoCandidates);
-  const Record* record = nullptr;
-  for (const Record& r : records_)
-    if (Holds(r.containers, container)) {
-      record = &r;
-      break;
-    }
-  if (!record) return none(Reach::IconContainerInNoRecord);
-  if (!record->active) return none(Reach::IconRecordPlain);
-  if (record->red.empty() || record->green.empty() || record->blue.empty()) return none(Reach::IconArrayEmpty);
-  for (int candidate : candidates) {
-    if (candidate == kNull) continue;
-    for (const auto& entry : record->index) {
-      if (entry.first != candidate) continue;
-      const int position = entry.second;
-      auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
-      if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue))
-        return none(Reach::IconPositionBeyondArrays);
-      auto at = static_cast<std::size_t>(position - 1);
-      Reached(Reach::IconColour);
-      if (nodeWindow != kNull && record->window != nodeWindow) Reached(Reach::IconViaOtherWindowsRecord);
-      return NearestIconName(record->red[at], record->green[at], record->blue[at]);
-    }
-  }
-  return none(Reach::IconNoCandidateColoured);
+  const Choice choice = ColorChoice(container, candidates);
+  if (choice.position == 0) return std::nullopt;
+  if (nodeWindow != kNull && choice.record->window != nodeWindow) Reached(Reach::IconViaOtherWindowsRecord);
+  auto at = static_cast<std::size_t>(choice.position - 1);
+  return NearestIconName(choice.record->red[at], choice.record->green[at], choice.record->blue[at]);
 }
 
 int ColoringModel::ObjectReferences(int object) const {
   int n = 0;
-  for (const Record& r : records_)
-    for (const auto& entry : r.index) n += entry.first == object ? 1 : 0;
+  for (const Record& r : records_) n += r.positions.count(object) ? 1 : 0;
   return n;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     std::vector<int> containers;  // as the window last handed them out
     std::vector<int> red, green, blue, transparency;
     std::vector<std::pair<int, int>> index;  // (object, 1-based position): the first of each object
+    std::unordered_map<int, int> positions;  // the same, by object, to find one at once
   };
 
   void Register(int window);
@@ -42,6 +44,14 @@ public:
   // The same, for a node drawn in nodeWindow's tree (kNull: unknown): counts
   // a colour icon that another window's record gives.
   std::optional<std::string> ColorIcon(int container, const std::vector<int>& candidates, int nodeWindow) const;
+  // Why ColorIcon answers what it does: the record that holds the
+  // container (null: none), and the candidate and 1-based position that
+  // chose the colour (position 0: none did).
+  struct Choice {
+    const Record* record = nullptr;
+    int object = kNull, position = 0;
+  };
+  Choice ColorChoice(int container, const std::vector<int>& candidates) const;
 
   bool Flag() const { return flag_; }
   bool Manager() const { return manager_; }

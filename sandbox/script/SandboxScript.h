@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "NameTable.h"
+
 namespace vek_sandbox {
 
 enum class Verb {
@@ -63,41 +65,6 @@ enum class Verb {
 // "no such thing" (an empty list, no current window, no container).
 inline constexpr std::string_view kNull = "null";
 inline constexpr std::string_view kNone = "none";
-
-// What a declared name stands for.
-enum class NameKind : std::uint8_t { Window, Component, Container, Node };
-
-// Declared names get consecutive ids from 0, in the order of declaration.
-using NameId = std::int32_t;
-inline constexpr NameId kNoName = -1;  // none, or null in a list of components
-
-// Every name of a script with its kind and the line that declared it: a
-// chunked text arena and an open-addressing index, about 40 bytes a name
-// beyond its characters, with no per-name allocation.
-class NameTable {
-public:
-  NameId Find(std::string_view name) const;                    // kNoName when not declared
-  NameId Add(std::string_view name, NameKind kind, int line);  // the name is new
-  std::string_view Name(NameId id) const;
-  NameKind Kind(NameId id) const { return entries_[static_cast<std::size_t>(id)].kind; }
-  int Line(NameId id) const { return entries_[static_cast<std::size_t>(id)].line; }
-  std::size_t Size() const { return entries_.size(); }
-
-private:
-  struct Entry {
-    const char* text;
-    std::uint32_t length;
-    int line;
-    NameKind kind;
-  };
-  void Grow();
-  static void Place(NameId id, std::size_t hash, std::vector<std::uint64_t>& slots);
-
-  std::deque<Entry> entries_;
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::size_t chunkUsed_ = 0, chunkSize_ = 0;
-  std::vector<std::uint64_t> slots_;  // id and hash tag; all ones: empty
-};
 
 // Up to four channel values, kept in place (a colouring may list a great
 // many objects).

@@ -137,7 +137,8 @@ void SetChildProgram(const std::string& program, const std::string& modulePath) 
   g_module = modulePath;
 }
 
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, std::uint64_t* coverage) {
+SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable&,
+                            std::uint64_t* coverage) {
   std::string script;
   for (const vek_sandbox::Command& c : commands) script += c.text + "\n";
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -204,7 +205,7 @@ int ServeChildSession(bool coverage) {
   if (parsed.error)
     outcome = {false, {-1, "validator", parsed.error->ToString(), "a session that parses"}};
   else
-    outcome = PlaySession(parsed.commands);
+    outcome = PlaySession(parsed.commands, *parsed.names);
   const std::string out = Encode(outcome, coverage);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
@@ -238,7 +239,8 @@ bool IsolationAvailable() { return true; }
 
 void SetChildProgram(const std::string&, const std::string&) {}
 
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, std::uint64_t* coverage) {
+SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+                            std::uint64_t* coverage) {
   int fds[2];
   if (pipe(fds) != 0) return {false, {-1, "validator", std::strerror(errno), "a pipe"}};
   volatile int* progress = SharedProgress();
@@ -252,7 +254,7 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, s
   }
   if (child == 0) {
     close(fds[0]);
-    WriteAll(fds[1], Encode(PlaySession(commands, progress), coverage != nullptr));
+    WriteAll(fds[1], Encode(PlaySession(commands, names, progress), coverage != nullptr));
     _exit(0);  // no exit handlers, no static destructors: the parent's state is not the child's
   }
   close(fds[1]);

@@ -22,7 +22,8 @@ bool IsolationAvailable();
 // program and the module it loads. Elsewhere unused.
 void SetChildProgram(const std::string& program, const std::string& modulePath);
 // coverage, when given, gets the session's model counts added (kReachCount of them).
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, std::uint64_t* coverage = nullptr);
+SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+                            std::uint64_t* coverage = nullptr);
 // The child's side where the child is a program of its own: reads a script
 // on standard input, plays it, writes the outcome; the exit status.
 int ServeChildSession(bool coverage);

@@ -36,7 +36,7 @@ std::string Text(const std::vector<std::string>& lines) {
 std::optional<Disagreement> Test(const std::vector<std::string>& lines) {
   vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(lines), "session");
   if (parsed.error) return std::nullopt;
-  SessionOutcome outcome = PlayIsolated(parsed.commands);
+  SessionOutcome outcome = PlayIsolated(parsed.commands, *parsed.names);
   if (outcome.agreed) return std::nullopt;
   return outcome.disagreement;
 }
@@ -166,7 +166,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
                    parsed.error->ToString().c_str());
       return 2;
     }
-    SessionOutcome outcome = PlayIsolated(parsed.commands, coverage);
+    SessionOutcome outcome = PlayIsolated(parsed.commands, *parsed.names, coverage);
     ++played;
     commands += parsed.commands.size();
     if (!outcome.agreed) {
