@@ -452,7 +452,7 @@ const std::vector<std::string>& ExhaustiveAlphabet() {
       "draw w2",
       "setenv PSD_NO_RESERVE_CACHE 1",
       "read a1",
-      "lock a1,a3 by=alice",
+      "lock a1,a2,a3 by=alice",
       "refresh a1",
       "close w2",
       "end-transaction",

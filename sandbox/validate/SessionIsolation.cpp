@@ -10,7 +10,11 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <windows.h>
+
+#include <cstdlib>
 #else
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -99,7 +103,7 @@ SessionOutcome Crashed(int command, const std::string& how) {
 
 namespace {
 
-std::string g_program, g_module;
+std::wstring g_module;
 
 std::wstring Wide(const std::string& text) {
   int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
@@ -132,9 +136,20 @@ std::string LastError() { return "Windows error " + std::to_string(GetLastError(
 
 bool IsolationAvailable() { return true; }
 
-void SetChildProgram(const std::string& program, const std::string& modulePath) {
-  g_program = program;
-  g_module = modulePath;
+void SetChildModule(const std::string& modulePath) { g_module = Wide(modulePath); }
+
+// This program's own path.
+std::wstring ThisProgram() {
+  std::wstring path(32768, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n);
+  return path;
+}
+
+// A crash of the child ends it with the exception's code, as a signal ends
+// a POSIX child: no debugger is started, no dialog waits for a user.
+LONG WINAPI EndOnException(EXCEPTION_POINTERS* info) {
+  ExitProcess(info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 1);
 }
 
 SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable&,
@@ -152,8 +167,9 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, c
   // The parent's ends stay in the parent.
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  std::wstring line = Quoted(Wide(g_program)) + L" --validate --session-child" +
-                      (coverage ? L" --coverage" : L"") + L" --module " + Quoted(Wide(g_module));
+  static const std::wstring program = ThisProgram();
+  std::wstring line = Quoted(program) + L" --validate --session-child" + (coverage ? L" --coverage" : L"") +
+                      L" --module " + Quoted(g_module);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -195,6 +211,8 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, c
 }
 
 int ServeChildSession(bool coverage) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnException);
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   std::string script;
@@ -237,7 +255,7 @@ volatile int* SharedProgress() {
 
 bool IsolationAvailable() { return true; }
 
-void SetChildProgram(const std::string&, const std::string&) {}
+void SetChildModule(const std::string&) {}
 
 SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                             std::uint64_t* coverage) {

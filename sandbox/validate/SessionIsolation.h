@@ -18,9 +18,9 @@ namespace vek_validate {
 
 // Whether this platform gives each session a process of its own.
 bool IsolationAvailable();
-// What a child is started as, where the child is a program of its own: the
-// program and the module it loads. Elsewhere unused.
-void SetChildProgram(const std::string& program, const std::string& modulePath);
+// The module a child loads, where the child is a program of its own (this
+// program, started again). Elsewhere unused.
+void SetChildModule(const std::string& modulePath);
 // coverage, when given, gets the session's model counts added (kReachCount of them).
 SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                             std::uint64_t* coverage = nullptr);

@@ -3,10 +3,6 @@
 // first disagreement is shrunk and printed as a script that
 // `vek-sandbox SCRIPT` replays. --coverage reports the models' transitions
 // the run reached.
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -114,20 +110,6 @@ bool CoverageReport(const std::uint64_t* counts) {
   return reached == reachable;
 }
 
-// The program to start again for each session where there is no fork.
-std::string ThisProgram() {
-#if defined(_WIN32)
-  wchar_t path[32768];
-  DWORD n = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(sizeof path / sizeof path[0]));
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
-#else
-  return {};
-#endif
-}
-
 }  // namespace
 
 }  // namespace vek_validate
@@ -140,7 +122,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
     std::fputs("vek-sandbox: --validate needs a process per session, which this platform's build lacks\n", stderr);
     return 2;
   }
-  SetChildProgram(ThisProgram(), o.modulePath);
+  SetChildModule(o.modulePath);
   const bool exhaustive = o.exhaustive > 0;
   const unsigned long long sessions = exhaustive ? ExhaustiveSessions(o.exhaustive) : o.sessions;
   if (exhaustive) {
