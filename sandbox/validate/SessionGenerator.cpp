@@ -209,7 +209,7 @@ private:
         return Below(256);
     }
   }
-  // A colour: any channels, a reference colour, or one step from one (ties included).
+  // A colour: any channels, a reference colour exactly or one step from one (ties included).
   std::vector<int> FreshColour() {
     if (Chance(4) && !TiePoints().empty()) {
       const vek_model::Rgb& t = Pick(TiePoints());
@@ -217,6 +217,7 @@ private:
     }
     if (Chance(3)) {
       const vek_model::Rgb& c = vek_model::kReferenceColors[Below(vek_model::kReferenceColorCount)];
+      if (Chance(3)) return {c.r, c.g, c.b};  // exactly
       return {c.r + Below(3) - 1, c.g + (Chance(2) ? 0 : Below(65) - 32), c.b + Below(3) - 1};
     }
     return {Channel(), Channel(), Channel()};
