@@ -110,7 +110,20 @@ void ModelCheck::Before(const Command& c, int index) {
   expectedCompass_.reset();
   compassWindow_ = kNoName;
   if (found_ || c.verb == Verb::Comment || c.verb == Verb::Blank) return;
+  const bool flag = coloring_.Flag();
   Step(c);
+  if (flag && !coloring_.Flag()) flagClear_ = {c.verb, c.id, c.line};
+  if (c.verb == Verb::Color) {
+    coloredAt_.erase(c.id);
+    for (const auto& record : coloring_.Records())
+      if (record.window == c.id && record.active) coloredAt_[c.id] = c.line;
+  }
+  if (c.verb == Verb::Reset || c.verb == Verb::Unregister) coloredAt_.erase(c.id);
+}
+
+int ModelCheck::ColoredAt(NameId window) const {
+  auto it = coloredAt_.find(window);
+  return it == coloredAt_.end() ? 0 : it->second;
 }
 
 void ModelCheck::Step(const Command& c) {
