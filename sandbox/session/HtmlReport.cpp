@@ -12,6 +12,9 @@
 namespace vek_sandbox {
 
 namespace {
+// The lines of a draw over the limit come in blocks of this many.
+constexpr long kBlockRows = 1000;
+
 // The neutral glyph of default icons is drawn in a grey that none of the 54
 // reference colours uses, so a swatch is never mistaken for it.
 constexpr const char* kStyle =
@@ -27,7 +30,7 @@ constexpr const char* kStyle =
     ".pair{display:inline-flex;align-items:center;gap:4px;white-space:nowrap}.arrow{color:#555}"
     ".glyph{display:inline-block;width:20px;height:20px;line-height:20px;text-align:center;border-radius:4px;"
     "background:#eeeae4;color:#6f6a62;font-size:12px}"
-    ".none{color:#999}"
+    ".none,.n{color:#999}"
     ".lock-locked{color:#9b1c1c;font-weight:600}.lock-free{color:#22543d}"
     "tr.changed td{background:#fff4cc}.mark{font-size:12px;color:#8a5a00;white-space:nowrap}"
     ".legend{display:flex;flex-wrap:wrap;gap:6px;max-width:900px}"
@@ -41,7 +44,22 @@ constexpr const char* kStyle =
     ".tx :target{background:#fff4cc}"
     ".why{white-space:normal;font-size:13px;min-width:26em}.tie{color:#8a5a00;font-weight:600}"
     ".lost{color:#8a5a00;white-space:normal;font-size:13px}.key{font-size:14px;max-width:900px}"
-    ".key dt{font-weight:600;margin-top:6px}.key dd{margin:0 0 0 18px}.left{color:#555;font-size:13px}";
+    ".key dt{font-weight:600;margin-top:6px}.key dd{margin:0 0 0 18px}.left{color:#555;font-size:13px}"
+    "i.s{display:inline-block;width:16px;height:16px;border:1px solid #1d1d1f;vertical-align:middle}"
+    ".big{font-size:13px}.big p{margin:0;line-height:22px;white-space:nowrap}.big p.changed{background:#fff4cc}"
+    ".blk{content-visibility:auto;contain-intrinsic-size:auto 22000px}";
+
+// The classes of terse rows: indents by depth, reference colours by number.
+std::string TerseStyle() {
+  std::string style;
+  for (int d = 0; d <= 16; ++d)
+    style += ".d" + std::to_string(d) + "{padding-left:" + std::to_string(6 + 22 * d) + "px}";
+  const auto& colors = HtmlReport::ReferenceColors();
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    style += ".c" + std::to_string(i + 1) + "{background:rgb(" + std::to_string(colors[i][0]) + "," +
+             std::to_string(colors[i][1]) + "," + std::to_string(colors[i][2]) + ")}";
+  return style;
+}
 
 std::string LockClass(const std::string& lock) {
   if (lock.rfind("locked by ", 0) == 0) return "lock-locked";
@@ -59,6 +77,16 @@ std::string Swatch(int r, int g, int b, const std::string& title) {
   auto clamp = [](int v) { return std::clamp(v, 0, 255); };
   return "<span class=\"swatch\" style=\"background:" + Rgb(clamp(r), clamp(g), clamp(b)) + "\"" +
          (title.empty() ? "" : " title=\"" + HtmlReport::Escape(title) + "\"") + "></span>";
+}
+
+// A reference colour's swatch by its class, else the icon's name.
+std::string TerseIcon(const std::string& icon) {
+  int r, g, b;
+  if (!ColorOfIcon(icon, r, g, b)) return icon.empty() ? "none" : HtmlReport::Escape(icon);
+  const auto& colors = HtmlReport::ReferenceColors();
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    if (colors[i] == std::array<int, 3>{r, g, b}) return "<i class=\"s c" + std::to_string(i + 1) + "\"></i>";
+  return HtmlReport::Escape(icon);
 }
 
 std::string IconCell(const std::string& icon) {
@@ -86,7 +114,8 @@ std::string LegendLink(int position) {
 
 // Why the node shows its colour, in words (the given colour's swatch beside
 // the chosen one leads, but for a terse row), or why it lost one.
-std::string ExplanationCell(const PageRow& row, bool terse) {
+// sameColoring: the row above named the same colouring (terse rows say it once).
+std::string ExplanationCell(const PageRow& row, bool terse, bool sameColoring) {
   if (!row.why) return "<span class=\"none\">(models off)</span>";
   const PageExplanation& w = *row.why;
   if (!w.lost.empty()) {
@@ -107,11 +136,13 @@ std::string ExplanationCell(const PageRow& row, bool terse) {
           Swatch(ref[0], ref[1], ref[2], "") + "</span> given " + Values(w.r, w.g, w.b) + ", T " + t + "; chosen " +
           LegendLink(w.chosen) + " (" + Values(ref[0], ref[1], ref[2]) + "), distance " + Number(w.distance) +
           "; runner-up " + LegendLink(w.runnerUp) + ", distance " + Number(w.runnerUpDistance);
-  else
-    out = "given " + Values(w.r, w.g, w.b) + ", T " + t + "; chosen " + LegendLink(w.chosen) + " (" +
-          Values(ref[0], ref[1], ref[2]) + "), distance " + Number(w.distance) + "; runner-up " +
-          std::to_string(w.runnerUp + 1) + ", distance " + Number(w.runnerUpDistance);
+  else  // the fewest bytes that say it all: a draw over the limit may have very many coloured rows
+    out = Values(w.r, w.g, w.b) + ", T " + t + " \u2192 <a href=#c" + std::to_string(w.chosen + 1) + ">" +
+          std::to_string(w.chosen + 1) + "</a> (" + Values(ref[0], ref[1], ref[2]) + "), distance " +
+          Number(w.distance) + "; runner-up " + std::to_string(w.runnerUp + 1) + ", distance " +
+          Number(w.runnerUpDistance);
   if (w.runnerUpDistance == w.distance) out += " <span class=\"tie\">tie</span>";
+  if (sameColoring) return out;
   const std::string where = w.line ? "<a href=\"#L" + std::to_string(w.line) + "\">" + HtmlReport::Escape(w.window) +
                                          ", line " + std::to_string(w.line) + "</a>"
                                    : HtmlReport::Escape(w.window);
@@ -195,6 +226,9 @@ void HtmlReport::BeginTree(const std::string& window, NameId windowId, int line,
   ++treeCount_;
   terse_ = rowLimit_ > 0 && rows > static_cast<std::size_t>(rowLimit_);
   leftOut_ = 0;
+  terseShown_ = 0;
+  lastWindow_.clear();
+  lastLine_ = 0;
   current_ = &windows_[windowId];
   second_ = current_->lastLine != 0;
   drawing_.clear();
@@ -211,7 +245,13 @@ void HtmlReport::BeginTree(const std::string& window, NameId windowId, int line,
 void HtmlReport::Row(const PageRow& row) {
   if (!current_) return;
   Drawn now{row.node, Intern(row.icon), Intern(row.secondary), Intern(row.lock)};
-  if (drawing_.empty())
+  if (drawing_.empty() && terse_)
+    Spool(trees_, "<p class=\"left\">More than " + std::to_string(rowLimit_) +
+                      " rows: only the coloured and changed ones are shown, a line each: node &#183; icon &#183; "
+                      "secondary icon &#183; given R, G, B, T &#8594; chosen colour, distance, runner-up, and the "
+                      "colouring where it differs from the line above &#183; lock status" +
+                      (second_ ? " &#183; since the last draw" : "") + ".</p>\n<div class=\"big\">\n");
+  if (drawing_.empty() && !terse_)
     Spool(trees_,
           "<table>\n<tr><th>node</th><th>icon</th><th>secondary icon</th><th>why this icon</th>"
           "<th>lock status</th>" +
@@ -243,10 +283,29 @@ void HtmlReport::Row(const PageRow& row) {
   }
   std::string name = Escape(row.name);
   if (row.depth > 16) name = "<span class=\"none\">(depth " + std::to_string(row.depth) + ")</span> " + name;
+  if (terse_) {
+    // A line a row, without end tags (HTML needs none for paragraphs), in
+    // blocks the browser lays out only when shown; classes for indents and
+    // reference swatches; the colouring named where it changes.
+    const bool same = row.why && row.why->colored && row.why->window == lastWindow_ && row.why->line == lastLine_;
+    if (row.why && row.why->colored) {
+      lastWindow_ = row.why->window;
+      lastLine_ = row.why->line;
+    }
+    std::string html =
+        terseShown_ % kBlockRows == 0 ? (terseShown_ ? "</div>\n" : "") + std::string("<div class=blk>\n") : "";
+    ++terseShown_;
+    html += "<p class=\"d" + std::to_string(std::min(row.depth, 16)) + (change.empty() ? "" : " changed") + "\">" +
+            name + " \u00b7 " + TerseIcon(row.icon) + " \u00b7 " + TerseIcon(row.secondary) + " \u00b7 " +
+            ExplanationCell(row, true, same) + " \u00b7 " + Escape(row.lock);
+    if (second_ && !change.empty()) html += " \u00b7 &#9679; " + Escape(change);
+    Spool(trees_, html + "\n");
+    return;
+  }
   std::string html = std::string("<tr") + (change.empty() ? "" : " class=\"changed\"") +
                      "><td style=\"padding-left:" + std::to_string(6 + 22 * std::min(row.depth, 16)) + "px\">" + name +
                      "</td><td>" + IconCell(row.icon) + "</td><td>" + IconCell(row.secondary) +
-                     "</td><td class=\"why\">" + ExplanationCell(row, terse_) + "</td><td class=\"" +
+                     "</td><td class=\"why\">" + ExplanationCell(row, false, false) + "</td><td class=\"" +
                      LockClass(row.lock) + "\">" + Escape(row.lock) + "</td>";
   if (second_) html += "<td class=\"mark\">" + (change.empty() ? std::string() : "&#9679; " + Escape(change)) + "</td>";
   Spool(trees_, html + "</tr>\n");
@@ -254,7 +313,10 @@ void HtmlReport::Row(const PageRow& row) {
 
 void HtmlReport::EndTree() {
   if (!current_) return;
-  Spool(trees_, drawing_.empty() ? "<p class=\"none\">no node</p>\n" : "</table>\n");
+  if (terse_)
+    Spool(trees_, std::string(terseShown_ ? "</div>\n" : "") + "</div>\n");
+  else
+    Spool(trees_, drawing_.empty() ? "<p class=\"none\">no node</p>\n" : "</table>\n");
   if (leftOut_)
     Spool(trees_, "<p class=\"left\">" + std::to_string(leftOut_) + " of " + std::to_string(drawing_.size()) +
                       " rows left out: neither coloured nor changed (the draw has more than " +
@@ -375,7 +437,7 @@ bool HtmlReport::Write(std::FILE* out, const std::string& scriptName) {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>vek-sandbox: " +
-      Escape(scriptName) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+      Escape(scriptName) + "</title>\n<style>" + kStyle + TerseStyle() + "</style>\n</head>\n<body>\n";
   page += "<h1>vek-sandbox</h1>\n<p class=\"sub\">Session " + Escape(scriptName) + ": " + std::to_string(treeCount_) +
           (treeCount_ == 1 ? " drawn tree" : " drawn trees") +
           ", the reference colours, a key, then the transcript. A coloured node shows the colour it was given beside "

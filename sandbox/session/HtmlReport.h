@@ -95,9 +95,12 @@ private:
   int spoolError_ = 0;
   int treeCount_ = 0;
   long rowLimit_ = 10000;
-  bool terse_ = false;  // the draw being written is over the limit
-  long leftOut_ = 0;    // rows of it left out
+  bool terse_ = false;   // the draw being written is over the limit
+  long leftOut_ = 0;     // rows of it left out
+  long terseShown_ = 0;  // and shown
   std::string modelNote_;
+  std::string lastWindow_;  // the colouring the last terse row named
+  int lastLine_ = 0;
   long transcriptLines_ = 0;
   std::array<bool, 54> inUse_{};
   std::unordered_map<std::string, std::uint32_t> textIds_;
