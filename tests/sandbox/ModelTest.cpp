@@ -55,55 +55,110 @@ TEST(ColoringModelTest, WhatANodeShowsByTheTable) {
   const std::vector<int> c10{10};
   const std::vector<int> objects{1, 2};
   const std::vector<ColoringCase> cases = {
-      {"a coloured object", [&](ColoringModel& m) {
+      {"a coloured object",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {0, 0});
-       }, 10, {1}, "I_Color_255_000_000_000", true},
-      {"the second object, by its position", [&](ColoringModel& m) {
+       },
+       10,
+       {1},
+       "I_Color_255_000_000_000",
+       true},
+      {"the second object, by its position",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {0, 0});
-       }, 10, {2}, "I_Color_000_000_255_000", true},
-      {"an object listed twice keeps its first position", [&](ColoringModel& m) {
+       },
+       10,
+       {2},
+       "I_Color_000_000_255_000",
+       true},
+      {"an object listed twice keeps its first position",
+       [&](ColoringModel& m) {
          m.Register(0);
          const std::vector<int> twice{1, 1};
          m.Set(0, &c10, &twice, {255, 0}, {0, 0}, {0, 255}, {0, 0});
-       }, 10, {1}, "I_Color_255_000_000_000", true},
-      {"a position beyond the blue array: no colour", [&](ColoringModel& m) {
+       },
+       10,
+       {1},
+       "I_Color_255_000_000_000",
+       true},
+      {"a position beyond the blue array: no colour",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0}, {});
-       }, 10, {2}, std::nullopt, true},
-      {"no T at all still colours", [&](ColoringModel& m) {
+       },
+       10,
+       {2},
+       std::nullopt,
+       true},
+      {"no T at all still colours",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {});
-       }, 10, {1}, "I_Color_255_000_000_000", true},
-      {"a container the window does not hand out", [&](ColoringModel& m) {
+       },
+       10,
+       {1},
+       "I_Color_255_000_000_000",
+       true},
+      {"a container the window does not hand out",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {0, 0});
-       }, 11, {1}, std::nullopt, true},
-      {"its own reset", [&](ColoringModel& m) {
+       },
+       11,
+       {1},
+       std::nullopt,
+       true},
+      {"its own reset",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {0, 0});
          m.Reset(0);
-       }, 10, {1}, std::nullopt, false},
-      {"another window's reset clears the flag for all", [&](ColoringModel& m) {
+       },
+       10,
+       {1},
+       std::nullopt,
+       false},
+      {"another window's reset clears the flag for all",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Register(1);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {0, 0});
          m.Reset(1);
-       }, 10, {1}, std::nullopt, false},
-      {"an unregistered window has no record", [&](ColoringModel& m) {
+       },
+       10,
+       {1},
+       std::nullopt,
+       false},
+      {"an unregistered window has no record",
+       [&](ColoringModel& m) {
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {0, 0});
-       }, 10, {1}, std::nullopt, false},
-      {"a shared container: the first record holding it", [&](ColoringModel& m) {
+       },
+       10,
+       {1},
+       std::nullopt,
+       false},
+      {"a shared container: the first record holding it",
+       [&](ColoringModel& m) {
          m.Register(0);
          m.Register(1);
          m.Set(0, &c10, &objects, {255, 0}, {0, 0}, {0, 255}, {0, 0});
-       }, 10, {1}, "I_Color_255_000_000_000", true},
-      {"a null object is not indexed", [&](ColoringModel& m) {
+       },
+       10,
+       {1},
+       "I_Color_255_000_000_000",
+       true},
+      {"a null object is not indexed",
+       [&](ColoringModel& m) {
          m.Register(0);
          const std::vector<int> withNull{kNull, 1};
          m.Set(0, &c10, &withNull, {0, 255}, {0, 0}, {255, 0}, {0, 0});
-       }, 10, {kNull, 1}, "I_Color_255_000_000_000", true},
+       },
+       10,
+       {kNull, 1},
+       "I_Color_255_000_000_000",
+       true},
   };
   for (const ColoringCase& c : cases) {
     ColoringModel m;
@@ -140,43 +195,75 @@ TEST(LockCacheModelTest, AnswersByTheTable) {
   const std::vector<Case> cases = {
       {"the first read finds nothing", [](LockCacheModel&) {}, a, false, {kFail, std::nullopt, std::nullopt}},
       {"switched off by the environment", [](LockCacheModel&) {}, a, true, {kFail, std::nullopt, std::nullopt}},
-      {"a written lock", [&](LockCacheModel& m) {
+      {"a written lock",
+       [&](LockCacheModel& m) {
          m.Read(a, false, 0);
          m.Write({a}, {"alice"}, {"true"}, true);
-       }, a, false, {0, "true", "alice"}},
-      {"a record found by the PLM identity", [&](LockCacheModel& m) {
+       },
+       a,
+       false,
+       {0, "true", "alice"}},
+      {"a record found by the PLM identity",
+       [&](LockCacheModel& m) {
          m.Read(a, false, 0);
          m.Write({a}, {"alice"}, {"true"}, true);
-       }, twin, false, {0, "true", "alice"}},
-      {"unlocked: no user", [&](LockCacheModel& m) {
+       },
+       twin,
+       false,
+       {0, "true", "alice"}},
+      {"unlocked: no user",
+       [&](LockCacheModel& m) {
          m.Read(a, false, 0);
          m.Write({b}, {"bob"}, {"false"}, true);
-       }, b, false, {0, "false", std::nullopt}},
-      {"a write before any read makes no table", [&](LockCacheModel& m) {
+       },
+       b,
+       false,
+       {0, "false", std::nullopt}},
+      {"a write before any read makes no table",
+       [&](LockCacheModel& m) {
          m.Write({a}, {"alice"}, {"true"}, true);
          m.Read(b, false, 0);
-       }, a, false, {kFail, std::nullopt, std::nullopt}},
-      {"the same notification twice counts once", [&](LockCacheModel& m) {
+       },
+       a,
+       false,
+       {kFail, std::nullopt, std::nullopt}},
+      {"the same notification twice counts once",
+       [&](LockCacheModel& m) {
          m.Read(a, false, 0);
          m.Write({b}, {"x"}, {"false"}, true);
          m.LockUnlock(1, {a}, true, "alice");
          m.Write({a}, {""}, {""}, false);
          m.LockUnlock(1, {a}, true, "alice");
-       }, a, false, {kFail, std::nullopt, std::nullopt}},
-      {"a refresh forgets", [&](LockCacheModel& m) {
+       },
+       a,
+       false,
+       {kFail, std::nullopt, std::nullopt}},
+      {"a refresh forgets",
+       [&](LockCacheModel& m) {
          m.Read(a, false, 0);
          m.Write({a}, {"alice"}, {"true"}, true);
          m.Refresh({a}, true);
-       }, a, false, {kFail, std::nullopt, std::nullopt}},
-      {"a null component", [&](LockCacheModel& m) {
+       },
+       a,
+       false,
+       {kFail, std::nullopt, std::nullopt}},
+      {"a null component",
+       [&](LockCacheModel& m) {
          m.Read(a, false, 0);
          m.Write({a}, {"alice"}, {"true"}, true);
-       }, null, false, {kFail, std::nullopt, std::nullopt}},
-      {"after the exit nothing", [&](LockCacheModel& m) {
+       },
+       null,
+       false,
+       {kFail, std::nullopt, std::nullopt}},
+      {"after the exit nothing",
+       [&](LockCacheModel& m) {
          m.Read(a, false, 0);
          m.Write({a}, {"alice"}, {"true"}, true);
          m.Exit();
-       }, a, false, {kFail, std::nullopt, std::nullopt}},
+       },
+       a,
+       false,
+       {kFail, std::nullopt, std::nullopt}},
   };
   for (const Case& c : cases) {
     LockCacheModel m;

@@ -54,15 +54,15 @@ const Event* Find(const std::vector<Event>& events, EventKind kind) {
 }
 
 constexpr const char* kSession =
-    "component a plm=P1\n"        // 0: id 0
-    "open W\n"                    // 1: id 1
-    "container c in=W\n"          // 2: id 2
+    "component a plm=P1\n"                // 0: id 0
+    "open W\n"                            // 1: id 1
+    "container c in=W\n"                  // 2: id 2
     "node n in=c object=a icon=I_Part\n"  // 3: id 3
-    "register W\n"                // 4
-    "color W a:255,0,0,0\n"       // 5
-    "read a\n"                    // 6
-    "display n single=null\n"     // 7
-    "unregister W\n";             // 8
+    "register W\n"                        // 4
+    "color W a:255,0,0,0\n"               // 5
+    "read a\n"                            // 6
+    "display n single=null\n"             // 7
+    "unregister W\n";                     // 8
 
 TEST(SandboxDriverTest, AColouringIsToldAsItsResultRedrawRepaintAndFlag) {
   Played p = Play(kSession, 0, 5);
@@ -82,7 +82,7 @@ TEST(SandboxDriverTest, AColouringIsToldAsItsResultRedrawRepaintAndFlag) {
   EXPECT_EQ(repaint->pixmaps, PixmapCause::Repaint);
   EXPECT_EQ(repaint->subject, 3);
   EXPECT_EQ(repaint->calls, (std::vector<std::string>{"ResetNodePixmaps", "SetNodePixmap(I_Color_255_000_000_000)",
-                                                     "SetNodeSecondaryPixmap(I_Part,0,0,1)"}));
+                                                      "SetNodeSecondaryPixmap(I_Part,0,0,1)"}));
   EXPECT_GT(redraw - color.data(), result - color.data()) << "the redraw is told after the call's result";
   const Event* flag = Find(color, EventKind::HostChange);
   ASSERT_NE(flag, nullptr);
