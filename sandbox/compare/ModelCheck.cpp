@@ -97,7 +97,7 @@ void ModelCheck::WatchComponents() {
 void ModelCheck::ExpectRedraws(const std::vector<int>& asked) {
   for (int id : asked) {
     Watch(id);
-    if (!noRedraw_[static_cast<std::size_t>(id)]) ++expectedRedraws_[id];
+    if (!noRedraw_[static_cast<std::size_t>(id)]) expectedRedraws_.emplace_back(id, 1);
   }
 }
 
@@ -389,7 +389,7 @@ void ModelCheck::OnEvent(const Event& e) {
       break;
     }
     case EventKind::Redraw:
-      gotRedraws_[e.subject] += e.count;
+      gotRedraws_.emplace_back(e.subject, e.count);
       break;
     case EventKind::Compass: {
       // Only an activation or a refresh of the compass calls it, and only
@@ -448,18 +448,30 @@ void ModelCheck::Ask(SandboxDriver& driver) {
 void ModelCheck::After() {
   if (!found_) {
     // Every request the models expect, and no other.
-    for (const auto& [id, times] : expectedRedraws_) {
-      auto it = gotRedraws_.find(id);
-      const long got = it == gotRedraws_.end() ? 0 : it->second;
-      if (got != times) {
-        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times",
-             std::to_string(times) + " times");
-        break;
+    auto merged = [](std::vector<std::pair<NameId, long>>& requests) {
+      std::sort(requests.begin(), requests.end());
+      std::size_t out = 0;
+      for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (out && requests[out - 1].first == requests[i].first)
+          requests[out - 1].second += requests[i].second;
+        else
+          requests[out++] = requests[i];
       }
+      requests.resize(out);
+    };
+    merged(expectedRedraws_);
+    merged(gotRedraws_);
+    for (std::size_t e = 0, g = 0; !found_ && (e < expectedRedraws_.size() || g < gotRedraws_.size());) {
+      const bool takeExpected =
+          g == gotRedraws_.size() || (e < expectedRedraws_.size() && expectedRedraws_[e].first <= gotRedraws_[g].first);
+      const bool takeGot =
+          e == expectedRedraws_.size() || (g < gotRedraws_.size() && gotRedraws_[g].first <= expectedRedraws_[e].first);
+      const NameId id = takeExpected ? expectedRedraws_[e].first : gotRedraws_[g].first;
+      const long want = takeExpected ? expectedRedraws_[e++].second : 0;
+      const long got = takeGot ? gotRedraws_[g++].second : 0;
+      if (got != want)
+        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times", std::to_string(want) + " times");
     }
-    for (const auto& [id, times] : gotRedraws_)
-      if (!expectedRedraws_.count(id) && !found_)
-        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(times) + " times", "0 times");
     if (expectedCompass_ && compassWindow_ != kNoName && !expectedCompass_->calls.empty())
       Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));
   }

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,7 +23,9 @@ public:
     std::vector<int> containers;  // as the window last handed them out
     std::vector<int> red, green, blue, transparency;
     std::vector<std::pair<int, int>> index;  // (object, 1-based position): the first of each object
-    std::unordered_map<int, int> positions;  // the same, by object, to find one at once
+    std::vector<std::pair<int, int>> byObject;  // the same, sorted by object, to find one at once
+    // The 1-based position of the object's entry, 0 when it has none.
+    int PositionOf(int object) const;
   };
 
   void Register(int window);
