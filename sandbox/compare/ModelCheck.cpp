@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "VEKApplicationFrame.h"
 #include "VEKNavigationTree.h"
@@ -198,7 +199,8 @@ void ModelCheck::Step(const Command& c) {
           for (const auto& indexed : entry.index) Watch(indexed.first);
       for (int container : w.containers) Watch(container);
       ExpectRedraws(coloring_.Set(c.id, w.refuseAccess ? nullptr : &w.containers, c.nullList ? nullptr : &ids,
-                                  values[0], values[1], values[2], values[3]));
+                                  std::move(values[0]), std::move(values[1]), std::move(values[2]),
+                                  std::move(values[3])));
       expectedResult_ = 0;
       break;
     }
@@ -389,7 +391,7 @@ void ModelCheck::OnEvent(const Event& e) {
       break;
     }
     case EventKind::Redraw:
-      gotRedraws_.emplace_back(e.subject, e.count);
+      gotRedraws_.emplace_back(e.subject, static_cast<int>(e.count));
       break;
     case EventKind::Compass: {
       // Only an activation or a refresh of the compass calls it, and only
@@ -448,7 +450,7 @@ void ModelCheck::Ask(SandboxDriver& driver) {
 void ModelCheck::After() {
   if (!found_) {
     // Every request the models expect, and no other.
-    auto merged = [](std::vector<std::pair<NameId, long>>& requests) {
+    auto merged = [](std::vector<std::pair<NameId, int>>& requests) {
       std::sort(requests.begin(), requests.end());
       std::size_t out = 0;
       for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -470,7 +472,8 @@ void ModelCheck::After() {
       const long want = takeExpected ? expectedRedraws_[e++].second : 0;
       const long got = takeGot ? gotRedraws_[g++].second : 0;
       if (got != want)
-        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times", std::to_string(want) + " times");
+        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times",
+             std::to_string(want) + " times");
     }
     if (expectedCompass_ && compassWindow_ != kNoName && !expectedCompass_->calls.empty())
       Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));

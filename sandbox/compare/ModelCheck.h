@@ -122,8 +122,8 @@ private:
   std::optional<long> expectedResult_;
   std::optional<vek_model::Activation> expectedCompass_;
   NameId compassWindow_ = kNoName;
-  std::vector<std::pair<NameId, long>> expectedRedraws_, gotRedraws_;  // of the command playing
-  std::vector<NameId> watched_;  // whose references to compare after the command
+  std::vector<std::pair<NameId, int>> expectedRedraws_, gotRedraws_;  // of the command playing
+  std::vector<NameId> watched_;                                       // whose references to compare after the command
   std::vector<unsigned char> isWatched_;
   std::unordered_map<NameId, int> coloredAt_;
   FlagClear flagClear_;

@@ -57,6 +57,13 @@ std::vector<int> ColoringModel::TakeOff(int window) {
 std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
                                     const std::vector<int>& red, const std::vector<int>& green,
                                     const std::vector<int>& blue, const std::vector<int>& transparency) {
+  return Set(window, handedOut, objects, std::vector<int>(red), std::vector<int>(green), std::vector<int>(blue),
+             std::vector<int>(transparency));
+}
+
+std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
+                                    std::vector<int>&& red, std::vector<int>&& green, std::vector<int>&& blue,
+                                    std::vector<int>&& transparency) {
   flag_ = false;  // the adapter's transient manager
   if (!objects || objects->empty()) return {};
   palette_ = true;
@@ -66,10 +73,10 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   flag_ = true;
   if (handedOut) r->containers = *handedOut;
   r->active = true;
-  r->red = red;
-  r->green = green;
-  r->blue = blue;
-  r->transparency = transparency;
+  r->red = std::move(red);
+  r->green = std::move(green);
+  r->blue = std::move(blue);
+  r->transparency = std::move(transparency);
   // A null object is not indexed; one listed again keeps its first position.
   r->byObject.clear();
   for (std::size_t i = 0; i < objects->size(); ++i)

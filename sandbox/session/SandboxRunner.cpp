@@ -212,8 +212,7 @@ void SandboxRunner::Explain(const Event& e, PageExplanation& why) const {
     why.line = check_->ColoredAt(record.window);
     return;
   }
-  if (showsColor || !choice.record || !choice.record->active || !choice.record->PositionOf(object) ||
-      coloring.Flag())
+  if (showsColor || !choice.record || !choice.record->active || !choice.record->PositionOf(object) || coloring.Flag())
     return;
   const ModelCheck::FlagClear& clear = check_->LastFlagClear();
   if (!clear.line) return;
