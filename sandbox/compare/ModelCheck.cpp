@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "ModelCoverage.h"
 #include "VEKApplicationFrame.h"
@@ -98,7 +99,7 @@ void ModelCheck::WatchComponents() {
 void ModelCheck::ExpectRedraws(const std::vector<int>& asked) {
   for (int id : asked) {
     Watch(id);
-    if (!noRedraw_[static_cast<std::size_t>(id)]) ++expectedRedraws_[id];
+    if (!noRedraw_[static_cast<std::size_t>(id)]) expectedRedraws_.emplace_back(id, 1);
   }
 }
 
@@ -111,7 +112,20 @@ void ModelCheck::Before(const Command& c, int index) {
   expectedCompass_.reset();
   compassWindow_ = kNoName;
   if (found_ || c.verb == Verb::Comment || c.verb == Verb::Blank) return;
+  const bool flag = coloring_.Flag();
   Step(c);
+  if (flag && !coloring_.Flag()) flagClear_ = {c.verb, c.id, c.line};
+  if (c.verb == Verb::Color) {
+    coloredAt_.erase(c.id);
+    for (const auto& record : coloring_.Records())
+      if (record.window == c.id && record.active) coloredAt_[c.id] = c.line;
+  }
+  if (c.verb == Verb::Reset || c.verb == Verb::Unregister) coloredAt_.erase(c.id);
+}
+
+int ModelCheck::ColoredAt(NameId window) const {
+  auto it = coloredAt_.find(window);
+  return it == coloredAt_.end() ? 0 : it->second;
 }
 
 void ModelCheck::Step(const Command& c) {
@@ -193,7 +207,8 @@ void ModelCheck::Step(const Command& c) {
           for (const auto& indexed : entry.index) Watch(indexed.first);
       for (int container : w.containers) Watch(container);
       ExpectRedraws(coloring_.Set(c.id, w.refuseAccess ? nullptr : &w.containers, c.nullList ? nullptr : &ids,
-                                  values[0], values[1], values[2], values[3]));
+                                  std::move(values[0]), std::move(values[1]), std::move(values[2]),
+                                  std::move(values[3])));
       expectedResult_ = 0;
       break;
     }
@@ -420,7 +435,7 @@ void ModelCheck::OnEvent(const Event& e) {
       break;
     }
     case EventKind::Redraw:
-      gotRedraws_[e.subject] += e.count;
+      gotRedraws_.emplace_back(e.subject, static_cast<int>(e.count));
       break;
     case EventKind::Compass: {
       // Only an activation or a refresh of the compass calls it, and only
@@ -479,18 +494,31 @@ void ModelCheck::Ask(SandboxDriver& driver) {
 void ModelCheck::After() {
   if (!found_) {
     // Every request the models expect, and no other.
-    for (const auto& [id, times] : expectedRedraws_) {
-      auto it = gotRedraws_.find(id);
-      const long got = it == gotRedraws_.end() ? 0 : it->second;
-      if (got != times) {
-        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times",
-             std::to_string(times) + " times");
-        break;
+    auto merged = [](std::vector<std::pair<NameId, int>>& requests) {
+      std::sort(requests.begin(), requests.end());
+      std::size_t out = 0;
+      for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (out && requests[out - 1].first == requests[i].first)
+          requests[out - 1].second += requests[i].second;
+        else
+          requests[out++] = requests[i];
       }
+      requests.resize(out);
+    };
+    merged(expectedRedraws_);
+    merged(gotRedraws_);
+    for (std::size_t e = 0, g = 0; !found_ && (e < expectedRedraws_.size() || g < gotRedraws_.size());) {
+      const bool takeExpected =
+          g == gotRedraws_.size() || (e < expectedRedraws_.size() && expectedRedraws_[e].first <= gotRedraws_[g].first);
+      const bool takeGot =
+          e == expectedRedraws_.size() || (g < gotRedraws_.size() && gotRedraws_[g].first <= expectedRedraws_[e].first);
+      const NameId id = takeExpected ? expectedRedraws_[e].first : gotRedraws_[g].first;
+      const long want = takeExpected ? expectedRedraws_[e++].second : 0;
+      const long got = takeGot ? gotRedraws_[g++].second : 0;
+      if (got != want)
+        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times",
+             std::to_string(want) + " times");
     }
-    for (const auto& [id, times] : gotRedraws_)
-      if (!expectedRedraws_.count(id) && !found_)
-        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(times) + " times", "0 times");
     if (expectedCompass_ && compassWindow_ != kNoName && !expectedCompass_->calls.empty())
       Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));
   }

@@ -67,6 +67,16 @@ public:
   // The one to report: the first loud one, else the quiet one.
   std::optional<ModelDisagreement> Outcome() const { return found_ ? found_ : quiet_; }
   const vek_model::ColoringModel& Coloring() const { return coloring_; }
+  // The line of the colouring a window's record holds now (0: none).
+  int ColoredAt(NameId window) const;
+  // The command that last cleared g_bIsOneQuadrantActivated in the models
+  // (line 0: none did).
+  struct FlagClear {
+    Verb verb = Verb::Blank;
+    NameId window = kNoName;
+    int line = 0;
+  };
+  const FlagClear& LastFlagClear() const { return flagClear_; }
 
 private:
   struct WindowFacts {
@@ -122,9 +132,11 @@ private:
   std::optional<long> expectedResult_;
   std::optional<vek_model::Activation> expectedCompass_;
   NameId compassWindow_ = kNoName;
-  std::unordered_map<NameId, long> expectedRedraws_, gotRedraws_;
-  std::vector<NameId> watched_;  // whose references to compare after the command
+  std::vector<std::pair<NameId, int>> expectedRedraws_, gotRedraws_;  // of the command playing
+  std::vector<NameId> watched_;                                       // whose references to compare after the command
   std::vector<unsigned char> isWatched_;
+  std::unordered_map<NameId, int> coloredAt_;
+  FlagClear flagClear_;
   bool exited_ = false, holdsNothing_ = false;
   std::optional<ModelDisagreement> found_, quiet_;
 };

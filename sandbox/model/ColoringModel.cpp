@@ -13,6 +13,11 @@ bool Holds(const std::vector<int>& items, int item) {
 }
 }  // namespace
 
+int ColoringModel::Record::PositionOf(int object) const {
+  auto it = std::lower_bound(byObject.begin(), byObject.end(), std::make_pair(object, 0));
+  return it != byObject.end() && it->first == object ? it->second : 0;
+}
+
 ColoringModel::Record* ColoringModel::First(int window) {
   for (Record& r : records_)
     if (r.window == window) return &r;
@@ -73,6 +78,13 @@ std::vector<int> ColoringModel::TakeOff(int window) {
 std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
                                     const std::vector<int>& red, const std::vector<int>& green,
                                     const std::vector<int>& blue, const std::vector<int>& transparency) {
+  return Set(window, handedOut, objects, std::vector<int>(red), std::vector<int>(green), std::vector<int>(blue),
+             std::vector<int>(transparency));
+}
+
+std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
+                                    std::vector<int>&& red, std::vector<int>&& green, std::vector<int>&& blue,
+                                    std::vector<int>&& transparency) {
   TransientManager();
   if (!objects || objects->empty()) {
     Reached(objects ? Reach::SetEmptyList : Reach::SetNullList);
@@ -95,23 +107,32 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   else
     Reached(Reach::SetAccessRefused);
   r->active = true;
-  r->red = red;
-  r->green = green;
-  r->blue = blue;
-  r->transparency = transparency;
-  r->index.clear();
-  r->positions.clear();
-  std::vector<int> indexed;
+  r->red = std::move(red);
+  r->green = std::move(green);
+  r->blue = std::move(blue);
+  r->transparency = std::move(transparency);
+  // A null object is not indexed; one listed again keeps its first position.
+  r->byObject.clear();
+  std::size_t listed = 0;
   for (std::size_t i = 0; i < objects->size(); ++i) {
-    int object = (*objects)[i];
-    // A null object is not indexed; one listed again keeps its first position.
-    if (object == kNull || !r->positions.emplace(object, static_cast<int>(i) + 1).second) {
-      Reached(object == kNull ? Reach::SetNullObject : Reach::SetRepeatedObject);
+    if ((*objects)[i] == kNull) {
+      Reached(Reach::SetNullObject);
       continue;
     }
-    r->index.emplace_back(object, static_cast<int>(i) + 1);
-    indexed.push_back(object);
+    ++listed;
+    r->byObject.emplace_back((*objects)[i], static_cast<int>(i) + 1);
   }
+  std::sort(r->byObject.begin(), r->byObject.end());
+  r->byObject.erase(std::unique(r->byObject.begin(), r->byObject.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    r->byObject.end());
+  if (r->byObject.size() < listed) Reached(Reach::SetRepeatedObject);
+  r->byObject.shrink_to_fit();
+  r->index = r->byObject;
+  std::sort(r->index.begin(), r->index.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::vector<int> indexed;
+  indexed.reserve(r->index.size());
+  for (const auto& entry : r->index) indexed.push_back(entry.first);
   return indexed;
 }
 
@@ -148,9 +169,8 @@ ColoringModel::Choice ColoringModel::ColorChoice(int container, const std::vecto
   if (record->red.empty() || record->green.empty() || record->blue.empty()) return none(Reach::IconArrayEmpty);
   for (int candidate : candidates) {
     if (candidate == kNull) continue;
-    auto found = record->positions.find(candidate);
-    if (found == record->positions.end()) continue;
-    const int position = found->second;
+    const int position = record->PositionOf(candidate);
+    if (position == 0) continue;
     auto reaches = [&](const std::vector<int>& v) { return static_cast<int>(v.size()) >= position; };
     if (!reaches(record->red) || !reaches(record->green) || !reaches(record->blue))
       return none(Reach::IconPositionBeyondArrays);
@@ -177,7 +197,7 @@ std::optional<std::string> ColoringModel::ColorIcon(int container, const std::ve
 
 int ColoringModel::ObjectReferences(int object) const {
   int n = 0;
-  for (const Record& r : records_) n += r.positions.count(object) ? 1 : 0;
+  for (const Record& r : records_) n += r.PositionOf(object) ? 1 : 0;
   return n;
 }
 

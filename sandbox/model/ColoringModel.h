@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,8 +22,10 @@ public:
     bool active = false;
     std::vector<int> containers;  // as the window last handed them out
     std::vector<int> red, green, blue, transparency;
-    std::vector<std::pair<int, int>> index;  // (object, 1-based position): the first of each object
-    std::unordered_map<int, int> positions;  // the same, by object, to find one at once
+    std::vector<std::pair<int, int>> index;     // (object, 1-based position): the first of each object
+    std::vector<std::pair<int, int>> byObject;  // the same, sorted by object, to find one at once
+    // The 1-based position of the object's entry, 0 when it has none.
+    int PositionOf(int object) const;
   };
 
   void Register(int window);
@@ -36,6 +37,10 @@ public:
   std::vector<int> Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
                        const std::vector<int>& red, const std::vector<int>& green, const std::vector<int>& blue,
                        const std::vector<int>& transparency);
+  // The same, keeping the arrays it is given rather than a copy.
+  std::vector<int> Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
+                       std::vector<int>&& red, std::vector<int>&& green, std::vector<int>&& blue,
+                       std::vector<int>&& transparency);
   // ResetTreeRGBTForQuadrant on the window's adapter; gives the objects asked to redraw.
   std::vector<int> Reset(int window);
   // The colour icon a NodeIconDisplay2 sets on a node of the container with

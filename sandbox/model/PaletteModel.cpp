@@ -55,6 +55,10 @@ int NearestReference(int r, int g, int b) {
   return best;
 }
 
+unsigned long long SquaredDistance(int r, int g, int b, int position) {
+  return Distance(r, g, b, kReferenceColors[position]);
+}
+
 std::string ReferenceIconName(int position) {
   const Rgb& c = kReferenceColors[position];
   char name[32];

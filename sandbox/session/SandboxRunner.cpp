@@ -6,6 +6,7 @@
 
 #include "HtmlReport.h"
 #include "ModelCheck.h"
+#include "PaletteModel.h"
 
 namespace vek_sandbox {
 
@@ -70,7 +71,6 @@ void SandboxRunner::Run(Command&& c) {
   out_.Echo(c.text, c.line);
   if (check_) check_->Before(c, index_ - 1);
   std::string().swap(c.text);
-  if (page_ && c.verb == Verb::Color) NoteGiven(c);
   command_ = &c;
   driver_.Run(c, *this);
   command_ = nullptr;
@@ -89,22 +89,6 @@ void SandboxRunner::Finish() {
   }
   driver_.Finish(*this);
   if (check_) check_->AtFinish();
-}
-
-// What each object of a colouring is given, by its position in the four
-// arrays the module receives (an object listed twice keeps its first
-// position; one past the end of a shorter array gets nothing).
-void SandboxRunner::NoteGiven(const Command& c) {
-  std::vector<int> arrays[4];
-  pendingListed_.clear();
-  pendingGiven_.clear();
-  for (const ColorItem& item : c.colors)
-    for (std::size_t k = 0; k < item.values.size(); ++k) arrays[k].push_back(item.values[k]);
-  for (std::size_t i = 0; i < c.colors.size(); ++i) {
-    if (i >= arrays[0].size() || i >= arrays[1].size() || i >= arrays[2].size() || i >= arrays[3].size()) continue;
-    pendingListed_.push_back(c.colors[i].id);
-    pendingGiven_.push_back({arrays[0][i], arrays[1][i], arrays[2][i], arrays[3][i]});
-  }
 }
 
 void SandboxRunner::OnEvent(const Event& e) {
@@ -137,13 +121,6 @@ void SandboxRunner::OnEvent(const Event& e) {
       } else {
         out_.Effect(e.text + " = " + Transcript::Hex(e.code));
       }
-      if (e.call == "SetTreeRGBTForQuadrant" && page_ && command_ && e.code >= 0) {
-        auto& given = given_[command_->id];
-        given.clear();
-        for (std::size_t i = 0; i < pendingListed_.size(); ++i)
-          if (pendingListed_[i] != kNoName) given.emplace(pendingListed_[i], pendingGiven_[i]);
-      }
-      if (e.call == "ResetTreeRGBTForQuadrant" && command_ && e.code >= 0) given_.erase(command_->id);
       break;
     case EventKind::NoTreeUpdate:
       out_.Effect(NameOf(e.subject) + " does not answer VEKIPLMCompassTreeUpdate: " + Transcript::Hex(e.code));
@@ -164,7 +141,6 @@ void SandboxRunner::OnEvent(const Event& e) {
       break;
     case EventKind::TreeEnd:
       if (page_) page_->EndTree();
-      drawnGiven_ = nullptr;
       break;
     case EventKind::Redraw:
       out_.Effect("redraw " + NameOf(e.subject) +
@@ -197,12 +173,69 @@ void SandboxRunner::BeginTree(const Event& e) {
   width_ = 0;
   for (const TreeRow& r : rows) width_ = std::max(width_, LabelWidth(r.depth, world_.Name(r.node).size()));
   width_ = std::min(width_, kIconColumn);
-  drawing_ = e.subject;
-  drawnGiven_ = nullptr;
-  if (page_) {
-    page_->BeginTree(NameOf(e.subject), e.subject, command_ ? command_->line : 0);
-    if (auto it = given_.find(e.subject); it != given_.end()) drawnGiven_ = &it->second;
+  if (page_) page_->BeginTree(NameOf(e.subject), e.subject, command_ ? command_->line : 0, rows.size());
+}
+
+// From the models: the colouring that gave the node its colour, with the
+// values the module had and how the reference colour was chosen; or, for a
+// node whose object a colouring holds but that shows its default icon, the
+// command that cleared the flag.
+void SandboxRunner::Explain(const Event& e, PageExplanation& why) const {
+  const NameId object = world_.ObjectOf(e.subject);
+  if (!check_ || object == kNoName) return;
+  const vek_model::ColoringModel& coloring = check_->Coloring();
+  const vek_model::ColoringModel::Choice choice = coloring.ColorChoice(world_.ContainerOf(e.subject), {object});
+  int r, g, b;
+  const bool showsColor = Transcript::ColorOf(e.icon, r, g, b);
+  if (showsColor && choice.position > 0) {
+    const auto& record = *choice.record;
+    const auto at = static_cast<std::size_t>(choice.position - 1);
+    why.colored = true;
+    why.r = record.red[at];
+    why.g = record.green[at];
+    why.b = record.blue[at];
+    why.hasT = record.transparency.size() > at;
+    if (why.hasT) why.t = record.transparency[at];
+    why.chosen = vek_model::NearestReference(why.r, why.g, why.b);
+    why.distance = vek_model::SquaredDistance(why.r, why.g, why.b, why.chosen);
+    bool first = true;
+    for (int i = 0; i < vek_model::kReferenceColorCount; ++i) {
+      if (i == why.chosen) continue;
+      const unsigned long long d = vek_model::SquaredDistance(why.r, why.g, why.b, i);
+      if (first || d < why.runnerUpDistance) {
+        why.runnerUp = i;
+        why.runnerUpDistance = d;
+        first = false;
+      }
+    }
+    why.window = NameOf(record.window);
+    why.line = check_->ColoredAt(record.window);
+    return;
   }
+  if (showsColor || !choice.record || !choice.record->active || !choice.record->PositionOf(object) || coloring.Flag())
+    return;
+  const ModelCheck::FlagClear& clear = check_->LastFlagClear();
+  if (!clear.line) return;
+  std::string by;
+  switch (clear.verb) {
+    case Verb::Reset:
+      by = "the reset of ";
+      break;
+    case Verb::Color:
+      by = "the colouring of ";
+      break;
+    case Verb::Register:
+      by = "the registration of ";
+      break;
+    case Verb::Unregister:
+      by = "the unregistration of ";
+      break;
+    default:
+      by = "the command of ";
+      break;
+  }
+  why.lost = "the flag was cleared by " + by + NameOf(clear.window) + " at line " + std::to_string(clear.line);
+  why.lostLine = clear.line;
 }
 
 namespace {
@@ -242,9 +275,11 @@ void SandboxRunner::TreeRowShown(const Event& e) {
   row.icon = e.icon;
   row.secondary = e.secondary;
   row.lock = LockWords(e.lock, true);
-  const NameId object = world_.ObjectOf(e.subject);
-  if (drawnGiven_ && object != kNoName)
-    if (auto it = drawnGiven_->find(object); it != drawnGiven_->end()) row.given = &it->second;
+  PageExplanation why;
+  if (check_) {
+    Explain(e, why);
+    row.why = &why;
+  }
   page_->Row(row);
 }
 

@@ -14,9 +14,7 @@
 // A command costs what it touches: nothing walks every node or window.
 #pragma once
 
-#include <array>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "SandboxDriver.h"
@@ -28,6 +26,7 @@ namespace vek_sandbox {
 
 class HtmlReport;
 class ModelCheck;
+struct PageExplanation;
 
 class SandboxRunner final : private DriverListener {
 public:
@@ -49,12 +48,10 @@ public:
   void Finish();
 
 private:
-  using Rgbt = std::array<int, 4>;
-
   void OnEvent(const Event& e) override;
   void BeginTree(const Event& e);
   void TreeRowShown(const Event& e);
-  void NoteGiven(const Command& c);
+  void Explain(const Event& e, PageExplanation& why) const;
   std::string NameOf(NameId id) const { return std::string(world_.Name(id)); }
 
   SandboxWorld& world_;
@@ -64,14 +61,7 @@ private:
   ModelCheck* check_;
   int index_ = 0;                     // of the command playing
   const Command* command_ = nullptr;  // the one playing
-  // For the page: the colour each object was given by its window's colouring.
-  std::unordered_map<NameId, std::unordered_map<NameId, Rgbt>> given_;
-  std::vector<Rgbt> pendingGiven_;  // of the colouring playing, by its items
-  std::vector<NameId> pendingListed_;
-  // The draw being written.
-  std::size_t width_ = 0;
-  NameId drawing_ = kNoName;
-  const std::unordered_map<NameId, Rgbt>* drawnGiven_ = nullptr;
+  std::size_t width_ = 0;             // of the draw being written
 };
 
 }  // namespace vek_sandbox

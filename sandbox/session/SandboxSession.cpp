@@ -256,7 +256,8 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
     page = std::make_unique<HtmlReport>();
     if (!pageToStdout && !pageFile.Create(options->htmlPath))
       return Fail(kBadOutput, std::string("cannot write ") + options->htmlPath + ": " + Reason(errno));
-    if (!page->Open()) return Fail(kBadOutput, std::string("cannot write the page: no spool file: ") + Reason(errno));
+    if (!page->Open(options->pageRows))
+      return Fail(kBadOutput, std::string("cannot write the page: no spool file: ") + Reason(errno));
   }
 
   // Second pass: each line plays as soon as it is parsed.
@@ -270,7 +271,9 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
     if (!reader.Rewind()) readError = errno ? errno : EIO;
     SandboxWorld world(*names);
     std::unique_ptr<ModelCheck> check;
-    if (!options->noModel) check = std::make_unique<ModelCheck>(world, ModelCheck::Scope::Touched);
+    // The page explains the colours from the models: they run for it even
+    // when they are not to be compared.
+    if (!options->noModel || page) check = std::make_unique<ModelCheck>(world, ModelCheck::Scope::Touched);
     SandboxRunner runner(world, transcript, page.get(), check.get());
     ScriptParser parser(name, *names, ScriptParser::Mode::Replay);
     runner.Start();
@@ -290,7 +293,12 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
     runner.Finish();
     // Where the module and the models parted: the command's line, or the
     // script's last line when it was at the end of the session.
-    if (check && !readError && replayError.empty())
+    if (page && check && options->noModel)
+      if (std::optional<ModelDisagreement> d = check->Outcome())
+        page->NoteModels("Not compared (--no-model), the module and the models part at line " +
+                         std::to_string(d->line ? d->line : parser.Line()) + " (" + d->what +
+                         "): explanations after it are what the models say.");
+    if (check && !options->noModel && !readError && replayError.empty())
       if (std::optional<ModelDisagreement> d = check->Outcome()) {
         disagreement = name + ":" + std::to_string(d->line ? d->line : parser.Line()) + ": ";
         if (d->what == ModelCheck::kCannotFollow)
