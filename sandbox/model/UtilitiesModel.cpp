@@ -16,7 +16,7 @@ int QuadrantNumber(const std::string& name) {
 std::string QuadrantOfFullId(const std::string& fullId) {
   std::size_t first = fullId.find('_');
   std::size_t next = first == std::string::npos ? std::string::npos : fullId.find('_', first + 1);
-  Reached(first == std::string::npos ? Reach::FullIdNoSeparator
+  Reached(first == std::string::npos  ? Reach::FullIdNoSeparator
           : next == std::string::npos ? Reach::FullIdOneSeparator
           : next == first + 1         ? Reach::FullIdAdjacentSeparators
                                       : Reach::FullIdTwoSeparators);
@@ -45,7 +45,7 @@ Activation ActivateQuadrant(const CompassWindow& window, const std::string& quad
   a.calls.push_back("SetQuadrantIds(\"" + quadrant + "\", \"" + fullId + "\")");
   a.calls.push_back("UpdateBehavior(0)");
   a.result = window.updateResult;
-  Reached(a.result < 0 ? Reach::ActivateUpdateFails
+  Reached(a.result < 0   ? Reach::ActivateUpdateFails
           : a.result > 0 ? Reach::ActivateUpdatePositive
                          : Reach::ActivateUpdateSucceeds);
   return a;

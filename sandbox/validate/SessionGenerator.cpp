@@ -283,8 +283,8 @@ private:
     EmitKept(line);
   }
   void Lock() {
-    std::string line = std::string(Chance(2) ? "lock " : "unlock ") + (Chance(12) ? "none" : ComponentList(3)) +
-                       " by=" + Pick(users_);
+    std::string line =
+        std::string(Chance(2) ? "lock " : "unlock ") + (Chance(12) ? "none" : ComponentList(3)) + " by=" + Pick(users_);
     if (Chance(6)) line += " list-result=0x80004005";
     EmitKept(line);
   }

@@ -127,8 +127,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
   const unsigned long long sessions = exhaustive ? ExhaustiveSessions(o.exhaustive) : o.sessions;
   if (exhaustive) {
     std::printf("validating %s: every session of 1 to %d commands of %zu after a preamble of %zu: %llu sessions\n",
-                o.modulePath, o.exhaustive, ExhaustiveAlphabet().size(), ExhaustiveSession(0, 1).size() - 1,
-                sessions);
+                o.modulePath, o.exhaustive, ExhaustiveAlphabet().size(), ExhaustiveSession(0, 1).size() - 1, sessions);
   } else {
     std::printf("seed %llu\n", o.seed);
     std::printf("validating %s: %llu sessions of %d commands\n", o.modulePath, sessions, o.length);
