@@ -11,7 +11,7 @@ CacheReading LockCacheModel::Read(const CacheComponent& object, bool environment
     off_ = environmentOff;
     if (!off_) Reached(Reach::ReadDecidesOn);
   }
-  const CacheReading fail{kFail, std::nullopt, std::nullopt};
+  CacheReading fail{kFail, std::nullopt, std::nullopt};
   if (off_) {
     Reached(Reach::ReadOffByEnvironment);
     return fail;
