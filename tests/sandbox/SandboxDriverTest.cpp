@@ -121,5 +121,22 @@ TEST(SandboxDriverTest, TheEndOfAScriptWithoutExitExitsAndTellsWhatIsLeft) {
   EXPECT_EQ(Find(p.atEnd, EventKind::HostFault), nullptr);
 }
 
+// The transcript says what the environment holds after setenv, as the
+// module will find it: the C run-time of Windows holds no empty value, so
+// there an empty value removes the name.
+TEST(SandboxDriverTest, SetenvTellsWhatTheEnvironmentHoldsNow) {
+  Played p = Play("setenv VEK_DRIVER_TEST_VALUE 1\nsetenv VEK_DRIVER_TEST_EMPTY\n");
+  const Event* value = Find(p.byCommand[0], EventKind::Note);
+  const Event* empty = Find(p.byCommand[1], EventKind::Note);
+  ASSERT_NE(value, nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(value->text, "VEK_DRIVER_TEST_VALUE=1 is in the environment");
+#if defined(_WIN32)
+  EXPECT_EQ(empty->text, "VEK_DRIVER_TEST_EMPTY is not in the environment");
+#else
+  EXPECT_EQ(empty->text, "VEK_DRIVER_TEST_EMPTY= is in the environment");
+#endif
+}
+
 }  // namespace
 }  // namespace vek_sandbox
