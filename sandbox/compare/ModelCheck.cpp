@@ -297,7 +297,6 @@ void ModelCheck::Step(const Command& c) {
     case Verb::Exit:
       cache_.Exit();
       WatchComponents();
-      exited_ = true;
       break;
     default:
       Part(kCannotFollow, c.text, "cannot follow this command");

@@ -137,7 +137,7 @@ private:
   std::vector<unsigned char> isWatched_;
   std::unordered_map<NameId, int> coloredAt_;
   FlagClear flagClear_;
-  bool exited_ = false, holdsNothing_ = false;
+  bool holdsNothing_ = false;
   std::optional<ModelDisagreement> found_, quiet_;
 };
 
