@@ -1,7 +1,7 @@
 // Arbitrary text into the sandbox's script parser: either one clear
 // "FILE:LINE: message" error and no command, or one command a line, and the
 // same answer every time. A script that parses is then played against the
-// host stand-in and the module, as the sandbox plays it (transcript
+// host stand-in and the module by the sandbox's host driver (its events
 // discarded); afterwards no component may be left alive.
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +11,9 @@
 #include "FuzzCheck.h"
 #include "LockCacheState.h"
 #include "LockCacheTesting.h"
-#include "SandboxRunner.h"
+#include "SandboxDriver.h"
 #include "SandboxScript.h"
 #include "SandboxWorld.h"
-#include "Transcript.h"
 #include "VEKCompassTreeTesting.h"
 #include "VEKHostTesting.h"
 
@@ -51,16 +50,23 @@ void CheckParse(std::string_view text, const vek_sandbox::ParseResult& parsed) {
 
 // Plays the script as the sandbox does, without its setenv commands: the
 // environment would outlive the input (and the cache reads it only once).
+class Discard final : public vek_sandbox::DriverListener {
+public:
+  void OnEvent(const vek_sandbox::Event&) override {}
+};
+
 void Play(const vek_sandbox::ParseResult& parsed) {
-  static std::FILE* const sink = std::fopen("/dev/null", "w");
   vek_sandbox::SandboxWorld world(*parsed.names);
-  vek_sandbox::Transcript transcript(sink, false);
-  vek_sandbox::SandboxRunner runner(world, transcript);
-  runner.Start();
-  // The runner takes each command over; it gets a copy, the parse stays whole.
+  vek_sandbox::SandboxDriver driver(world);
+  Discard events;
+  driver.Start(events);
+  // The driver uses each command up; it gets a copy, the parse stays whole.
   for (const vek_sandbox::Command& command : parsed.commands)
-    if (command.verb != vek_sandbox::Verb::SetEnv) runner.Run(vek_sandbox::Command(command));
-  runner.Finish();
+    if (command.verb != vek_sandbox::Verb::SetEnv) {
+      vek_sandbox::Command copy(command);
+      driver.Run(copy, events);
+    }
+  driver.Finish(events);
 }
 
 }  // namespace

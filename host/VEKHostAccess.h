@@ -55,5 +55,6 @@ struct VEKHostState::Access {
   static VEKBaseUnknown_var& Container(VEKGraphNode* node) { return node->container_; }
   static VEKBaseUnknown_var& Object(VEKGraphNode* node) { return node->object_; }
   static bool& Resolvable(VEKPLMComponent* component) { return component->resolvable_; }
+  static bool Resolvable(const VEKPLMComponent* component) { return component->resolvable_; }
   static int& RedrawCount(VEKPLMComponent* component) { return component->redrawCount_; }
 };

@@ -13,11 +13,14 @@ struct VEKSandboxOptions {
   // holds the descriptor on /dev/null, so that no file takes its place).
   int stdinClosed;
   int stdoutClosed;
+  int noModel;    // nonzero: the reference models do not run beside the session
+  long pageRows;  // a draw of more rows shows only its coloured and changed ones on the page
 };
 
 // Runs the session; the result is the process's exit status: 0 played, 2 a
 // script that is bad or cannot be read, 3 a transcript or page not written in
-// full, 4 the host logged a fault.
+// full, 4 the host logged a fault, 5 the module and the reference models
+// disagree (before 4: a fault the module caused is also a disagreement).
 using VEKSandboxSessionMainFn = int (*)(const VEKSandboxOptions* options);
 }
 

@@ -11,10 +11,14 @@ struct VEKValidateOptions {
   const char* outPath;          // null: the shrunk script goes to standard output only
   const char* modulePath;       // the module loaded, for the replay command
   int progress;                 // nonzero: a progress line on standard error
+  int coverage;                 // nonzero: report the models' transitions reached
+  int exhaustive;               // K > 0: every session of at most K commands of the small alphabet
+  int sessionChild;             // nonzero: play one session read on standard input (a Windows child)
 };
 
 // Plays the sessions; the result is the process's exit status (0: every
-// session agreed, 1: a disagreement, 2: the shrunk script could not be written).
+// session agreed, 1: a disagreement, 2: the shrunk script could not be
+// written, 3: --coverage found a reachable transition unreached).
 using VEKValidateMainFn = int (*)(const VEKValidateOptions* options);
 }
 

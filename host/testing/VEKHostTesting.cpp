@@ -212,7 +212,7 @@ void VEKHostTesting::SetObject(VEKGraphNode* node, VEKBaseUnknown* object) { Acc
 void VEKHostTesting::SetResolvable(VEKPLMComponent* component, bool resolvable) {
   Access::Resolvable(component) = resolvable;
 }
-bool VEKHostTesting::Resolvable(VEKPLMComponent* component) { return Access::Resolvable(component); }
+bool VEKHostTesting::Resolvable(const VEKPLMComponent* component) { return Access::Resolvable(component); }
 int VEKHostTesting::RedrawCount(VEKPLMComponent* component) { return Access::RedrawCount(component); }
 void VEKHostTesting::CountRedraw(VEKPLMComponent* component) { ++Access::RedrawCount(component); }
 unsigned long VEKHostTesting::RefCount(const VEKBaseUnknown* component) { return Access::RefCount(component); }

@@ -188,7 +188,7 @@ VEK_HOST_API void SetObject(VEKGraphNode* node, VEKBaseUnknown* object);
 // A PLM component: whether it resolves in the 3D space while loaded (true at
 // first), and how many times it was asked to Redraw.
 VEK_HOST_API void SetResolvable(VEKPLMComponent* component, bool resolvable);
-VEK_HOST_API bool Resolvable(VEKPLMComponent* component);
+VEK_HOST_API bool Resolvable(const VEKPLMComponent* component);
 VEK_HOST_API int RedrawCount(VEKPLMComponent* component);
 VEK_HOST_API void CountRedraw(VEKPLMComponent* component);
 

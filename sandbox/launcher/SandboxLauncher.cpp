@@ -128,6 +128,9 @@ int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std:
   run.length = v.length;
   run.outPath = v.outPath.empty() ? nullptr : v.outPath.c_str();
   run.modulePath = modulePath.c_str();
+  run.coverage = v.coverage ? 1 : 0;
+  run.exhaustive = v.exhaustive;
+  run.sessionChild = v.sessionChild ? 1 : 0;
 #if defined(_WIN32)
   run.progress = _isatty(kStderr) ? 1 : 0;
 #else
@@ -186,6 +189,8 @@ int main(int argc, char** argv) {
   run.htmlPath = options.htmlPath.empty() ? nullptr : options.htmlPath.c_str();
   run.color = UseColor(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM")) ? 1 : 0;
   run.showDefault = options.showDefault ? 1 : 0;
+  run.noModel = options.noModel ? 1 : 0;
+  run.pageRows = options.pageRows;
   run.stdinClosed = stdinClosed ? 1 : 0;
   run.stdoutClosed = stdoutClosed ? 1 : 0;
   return entry(&run);

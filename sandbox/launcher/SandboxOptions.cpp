@@ -1,5 +1,7 @@
 #include "SandboxOptions.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 namespace vek_sandbox {
@@ -48,6 +50,16 @@ SandboxOptions ParseOptions(const std::vector<std::string>& args) {
       o.version = true;
     } else if (arg == "--show-default") {
       o.showDefault = true;
+    } else if (arg == "--no-model") {
+      o.noModel = true;
+    } else if (TakeValue(args, i, "--page-rows", value, o.error)) {
+      char* end = nullptr;
+      errno = 0;
+      const long rows = o.error.empty() ? std::strtol(value.c_str(), &end, 10) : 0;
+      if (o.error.empty() && (value.empty() || *end || errno || rows < 0 || value[0] == '-' || value[0] == '+'))
+        o.error = "--page-rows takes a number from 0, not '" + value + "'";
+      else
+        o.pageRows = rows;
     } else if (TakeValue(args, i, "--module", o.modulePath, o.error)) {
       if (o.error.empty() && o.modulePath.empty()) o.error = "--module needs a path";
     } else if (TakeValue(args, i, "--html", o.htmlPath, o.error)) {
@@ -78,7 +90,9 @@ bool UseColor(ColorMode mode, bool stdoutIsTerminal, const char* noColor, const 
 }
 
 const char* UsageText() {
-  return "Usage: vek-sandbox [OPTION]... [--] [SCRIPT]\n"
+  return "Usage: vek-sandbox [--module PATH] [--html FILE] [--page-rows N] [--no-model]\n"
+         "                   [--color[=WHEN]] [--show-default] [-h|--help] [--version]\n"
+         "                   [--] [SCRIPT]\n"
          "Plays a document session of the host application from SCRIPT and shows\n"
          "what the VEKCompassNavigator module did. Without SCRIPT it plays the\n"
          "built-in default session; SCRIPT '-' is read from standard input.\n"
@@ -89,6 +103,11 @@ const char* UsageText() {
          "  --html FILE         also write the drawn trees and the transcript as one\n"
          "                      self-contained HTML page; FILE '-': the page goes to\n"
          "                      standard output instead of the transcript\n"
+         "  --page-rows N       on the page, a draw of more than N rows (10000) shows\n"
+         "                      only its coloured and changed rows and says how many\n"
+         "                      it left out; 0: every row\n"
+         "  --no-model          do not run the reference models beside the session\n"
+         "                      (by default every command is compared with them)\n"
          "  --color[=WHEN]      colour swatches after colour icons: auto (the default:\n"
          "                      only on a terminal, without NO_COLOR and not for\n"
          "                      TERM=dumb), always, never; --color alone is always\n"
@@ -105,13 +124,20 @@ const char* UsageText() {
          "  3  the transcript or the page could not be written in full (no space,\n"
          "     a broken pipe, a closed output); an existing page is left as it was\n"
          "  4  the host logged a fault: a call broke the host's contract\n"
+         "  5  the module and the reference models disagree (FILE:LINE: the module and\n"
+         "     the model disagree (WHAT): module: ...; model: ...), or the models\n"
+         "     cannot follow a command; it goes before 4 (a fault the module causes is\n"
+         "     a disagreement too), 2 and 3 go before it\n"
          "\n"
          "vek-sandbox --validate [--sessions N] [--seed S] [--length L] [--module PATH]\n"
-         "                       [--out FILE]\n"
+         "                       [--out FILE] [--coverage] [--exhaustive K]\n"
          "  plays N random sessions (1000) of L commands (50) against the module and\n"
          "  a reference model; the first disagreement is shrunk to a script that\n"
-         "  vek-sandbox replays (--out writes it to FILE). Exit status 0: every session\n"
-         "  agreed, 1: a disagreement, 2: a bad command line.\n"
+         "  vek-sandbox replays (--out writes it to FILE). --exhaustive K plays every\n"
+         "  session of at most K commands of a small alphabet instead; --coverage\n"
+         "  reports which of the models' transitions the run reached. Exit status 0:\n"
+         "  every session agreed, 1: a disagreement, 2: a bad command line, 3: with\n"
+         "  --coverage, a reachable transition was not reached.\n"
          "\n"
          "A first script to start from: vek-sandbox --show-default >my.vek\n";
 }

@@ -16,7 +16,9 @@ struct SandboxOptions {
   bool help = false;
   bool version = false;
   bool showDefault = false;
-  std::string error;  // set when the command line is bad
+  bool noModel = false;
+  long pageRows = 10000;  // a draw of more rows shows only its coloured and changed ones on the page
+  std::string error;      // set when the command line is bad
 };
 
 SandboxOptions ParseOptions(const std::vector<std::string>& args);

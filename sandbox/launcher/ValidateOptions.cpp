@@ -26,7 +26,8 @@ ValidateOptions ParseValidateOptions(const std::vector<std::string>& args) {
     if (eq != std::string::npos && arg.rfind("--", 0) == 0) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
-    } else if (arg == "--sessions" || arg == "--seed" || arg == "--length" || arg == "--module" || arg == "--out") {
+    } else if (arg == "--sessions" || arg == "--seed" || arg == "--length" || arg == "--module" || arg == "--out" ||
+               arg == "--exhaustive") {
       if (i + 1 >= args.size()) {
         o.error = arg + " needs a value";
         break;
@@ -50,6 +51,13 @@ ValidateOptions ParseValidateOptions(const std::vector<std::string>& args) {
     } else if (arg == "--out") {
       if (value.empty()) o.error = "--out needs a file name";
       o.outPath = value;
+    } else if (arg == "--coverage" && value.empty()) {
+      o.coverage = true;
+    } else if (arg == "--exhaustive") {
+      if (!Number(value, 1, 6, n)) o.error = "--exhaustive takes a number of commands from 1 to 6";
+      o.exhaustive = static_cast<int>(n);
+    } else if (arg == "--session-child" && value.empty()) {
+      o.sessionChild = true;
     } else {
       o.error = "--validate does not take '" + args[i] + "'";
     }

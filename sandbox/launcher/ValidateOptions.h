@@ -12,6 +12,9 @@ struct ValidateOptions {
   unsigned long long seed = 0;
   bool seedGiven = false;
   int length = 50;
+  bool coverage = false;      // --coverage: report the models' transitions reached
+  int exhaustive = 0;         // --exhaustive K: every session of at most K commands of the small alphabet
+  bool sessionChild = false;  // --session-child: play one session read on standard input (Windows)
   std::string modulePath, outPath;
   std::string error;
 };

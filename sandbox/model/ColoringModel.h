@@ -22,7 +22,10 @@ public:
     bool active = false;
     std::vector<int> containers;  // as the window last handed them out
     std::vector<int> red, green, blue, transparency;
-    std::vector<std::pair<int, int>> index;  // (object, 1-based position): the first of each object
+    std::vector<std::pair<int, int>> index;     // (object, 1-based position): the first of each object
+    std::vector<std::pair<int, int>> byObject;  // the same, sorted by object, to find one at once
+    // The 1-based position of the object's entry, 0 when it has none.
+    int PositionOf(int object) const;
   };
 
   void Register(int window);
@@ -34,11 +37,26 @@ public:
   std::vector<int> Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
                        const std::vector<int>& red, const std::vector<int>& green, const std::vector<int>& blue,
                        const std::vector<int>& transparency);
+  // The same, keeping the arrays it is given rather than a copy.
+  std::vector<int> Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
+                       std::vector<int>&& red, std::vector<int>&& green, std::vector<int>&& blue,
+                       std::vector<int>&& transparency);
   // ResetTreeRGBTForQuadrant on the window's adapter; gives the objects asked to redraw.
   std::vector<int> Reset(int window);
   // The colour icon a NodeIconDisplay2 sets on a node of the container with
   // these candidates; none: the node shows its default icon.
   std::optional<std::string> ColorIcon(int container, const std::vector<int>& candidates) const;
+  // The same, for a node drawn in nodeWindow's tree (kNull: unknown): counts
+  // a colour icon that another window's record gives.
+  std::optional<std::string> ColorIcon(int container, const std::vector<int>& candidates, int nodeWindow) const;
+  // Why ColorIcon answers what it does: the record that holds the
+  // container (null: none), and the candidate and 1-based position that
+  // chose the colour (position 0: none did).
+  struct Choice {
+    const Record* record = nullptr;
+    int object = kNull, position = 0;
+  };
+  Choice ColorChoice(int container, const std::vector<int>& candidates) const;
 
   bool Flag() const { return flag_; }
   bool Manager() const { return manager_; }
@@ -53,6 +71,7 @@ public:
 
 private:
   Record* First(int window);
+  void TransientManager();  // the adapter's, which clears the flag
   // Takes the colouring off the window's first record; gives what it indexed.
   std::vector<int> TakeOff(int window);
 

@@ -51,12 +51,20 @@ public:
   // 3D space, spaceAvailable whether the space can be had at all.
   void EndTransaction(const std::function<bool(const std::string& key)>& resolves, bool spaceAvailable = true);
   void Exit();
+  // The navigation event manager was destroyed: the service's lock/unlock
+  // subscription went with it (a new manager has none).
+  void EventManagerGone();
 
   bool Active() const { return active_; }
   bool Service() const { return service_; }
   bool Table() const { return table_; }
   int TransactionSubscriptions() const { return armed_ ? 1 : 0; }
   std::size_t RecordCount() const { return records_.size(); }
+  // The notification the service looked at last, which the module holds
+  // (none before the first one and after the exit clean-up).
+  std::optional<int> LastNotification() const {
+    return hasLastNotification_ && !cleanedUp_ ? std::optional<int>(lastNotification_) : std::nullopt;
+  }
   // References the cache's records hold on a component.
   int References(int component) const;
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ModelCoverage.h"
+
 namespace vek_model {
 
 const Rgb kReferenceColors[kReferenceColorCount] = {
@@ -32,14 +34,29 @@ unsigned long long Distance(int r, int g, int b, const Rgb& c) {
 int NearestReference(int r, int g, int b) {
   int best = 0;
   unsigned long long bestDistance = Distance(r, g, b, kReferenceColors[0]);
+  bool tie = false;
   for (int i = 1; i < kReferenceColorCount; ++i) {
     unsigned long long d = Distance(r, g, b, kReferenceColors[i]);
     if (d < bestDistance) {
       best = i;
       bestDistance = d;
+      tie = false;
+    } else if (d == bestDistance) {
+      tie = true;
     }
   }
+  auto inRange = [](int v) { return v >= 0 && v <= 255; };
+  if (!inRange(r) || !inRange(g) || !inRange(b))
+    Reached(Reach::PaletteOutOfRange);
+  else if (bestDistance == 0)
+    Reached(Reach::PaletteExact);
+  else
+    Reached(tie ? Reach::PaletteTie : Reach::PaletteInRange);
   return best;
+}
+
+unsigned long long SquaredDistance(int r, int g, int b, int position) {
+  return Distance(r, g, b, kReferenceColors[position]);
 }
 
 std::string ReferenceIconName(int position) {

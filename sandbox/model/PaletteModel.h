@@ -17,6 +17,8 @@ extern const Rgb kReferenceColors[kReferenceColorCount];
 
 // 0-based position of the reference colour nearest to (r, g, b).
 int NearestReference(int r, int g, int b);
+// The squared distance from (r, g, b) to the reference colour at position.
+unsigned long long SquaredDistance(int r, int g, int b, int position);
 // "I_Color_RRR_GGG_BBB_000" of a reference colour.
 std::string ReferenceIconName(int position);
 std::string NearestIconName(int r, int g, int b);

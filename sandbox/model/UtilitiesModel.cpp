@@ -1,5 +1,6 @@
 #include "UtilitiesModel.h"
 
+#include "ModelCoverage.h"
 #include "ModelTypes.h"
 
 namespace vek_model {
@@ -14,6 +15,11 @@ int QuadrantNumber(const std::string& name) {
 
 std::string QuadrantOfFullId(const std::string& fullId) {
   std::size_t first = fullId.find('_');
+  std::size_t next = first == std::string::npos ? std::string::npos : fullId.find('_', first + 1);
+  Reached(first == std::string::npos  ? Reach::FullIdNoSeparator
+          : next == std::string::npos ? Reach::FullIdOneSeparator
+          : next == first + 1         ? Reach::FullIdAdjacentSeparators
+                                      : Reach::FullIdTwoSeparators);
   std::size_t start = first == std::string::npos ? 0 : first + 1;
   std::size_t second = fullId.find('_', start);
   return fullId.substr(start, second == std::string::npos ? std::string::npos : second - start);
@@ -22,17 +28,26 @@ std::string QuadrantOfFullId(const std::string& fullId) {
 Activation ActivateQuadrant(const CompassWindow& window, const std::string& quadrant, const std::string& fullId) {
   Activation a;
   if (!window.exists || !window.behavior) {
+    Reached(window.exists ? Reach::ActivateNoBehavior : Reach::ActivateNoWindow);
     a.result = kFail;
     return a;
   }
-  a.calls.push_back("SetActiveQuadrant(" + std::to_string(QuadrantNumber(quadrant)) + ")");
+  const int number = QuadrantNumber(quadrant);
+  static constexpr Reach kQuadrants[] = {Reach::QuadrantOther, Reach::QuadrantNorth, Reach::QuadrantSouth,
+                                         Reach::QuadrantEast, Reach::QuadrantWest};
+  Reached(kQuadrants[number]);
+  a.calls.push_back("SetActiveQuadrant(" + std::to_string(number) + ")");
   if (!window.customization) {
+    Reached(Reach::ActivateNoCustomization);
     a.result = window.customizationRefusal;
     return a;
   }
   a.calls.push_back("SetQuadrantIds(\"" + quadrant + "\", \"" + fullId + "\")");
   a.calls.push_back("UpdateBehavior(0)");
   a.result = window.updateResult;
+  Reached(a.result < 0   ? Reach::ActivateUpdateFails
+          : a.result > 0 ? Reach::ActivateUpdatePositive
+                         : Reach::ActivateUpdateSucceeds);
   return a;
 }
 

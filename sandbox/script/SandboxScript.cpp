@@ -11,64 +11,6 @@
 
 namespace vek_sandbox {
 
-std::string_view NameTable::Name(NameId id) const {
-  const Entry& e = entries_[static_cast<std::size_t>(id)];
-  return {e.text, e.length};
-}
-
-// A slot holds an id in its low half and the high half of the name's hash in
-// its high half: a probe looks at the name itself only when those agree.
-namespace {
-constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
-std::uint64_t Slot(NameId id, std::size_t hash) {
-  return (static_cast<std::uint64_t>(hash >> 32) << 32) | static_cast<std::uint32_t>(id);
-}
-bool SameTag(std::uint64_t slot, std::size_t hash) { return (slot >> 32) == static_cast<std::uint64_t>(hash >> 32); }
-NameId IdOf(std::uint64_t slot) { return static_cast<NameId>(static_cast<std::uint32_t>(slot)); }
-}  // namespace
-
-NameId NameTable::Find(std::string_view name) const {
-  if (slots_.empty()) return kNoName;
-  const std::size_t hash = std::hash<std::string_view>()(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint64_t slot = slots_[i];
-    if (slot == kEmptySlot) return kNoName;
-    if (SameTag(slot, hash) && Name(IdOf(slot)) == name) return IdOf(slot);
-  }
-}
-
-NameId NameTable::Add(std::string_view name, NameKind kind, int line) {
-  if (2 * (entries_.size() + 1) > slots_.size()) Grow();
-  // Names live in chunks that never move, so the index can point into them.
-  if (chunkUsed_ + name.size() > chunkSize_) {
-    chunkSize_ = std::max<std::size_t>(name.size(), 64 * 1024);
-    chunks_.push_back(std::make_unique<char[]>(chunkSize_));
-    chunkUsed_ = 0;
-  }
-  char* text = chunks_.back().get() + chunkUsed_;
-  if (!name.empty()) std::memcpy(text, name.data(), name.size());
-  chunkUsed_ += name.size();
-  auto id = static_cast<NameId>(entries_.size());
-  entries_.push_back({text, static_cast<std::uint32_t>(name.size()), line, kind});
-  Place(id, std::hash<std::string_view>()(name), slots_);
-  return id;
-}
-
-void NameTable::Place(NameId id, std::size_t hash, std::vector<std::uint64_t>& slots) {
-  const std::size_t mask = slots.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots[i] != kEmptySlot) i = (i + 1) & mask;
-  slots[i] = Slot(id, hash);
-}
-
-void NameTable::Grow() {
-  std::vector<std::uint64_t> slots(std::max<std::size_t>(16, 2 * slots_.size()), kEmptySlot);
-  for (std::size_t id = 0; id < entries_.size(); ++id)
-    Place(static_cast<NameId>(id), std::hash<std::string_view>()(Name(static_cast<NameId>(id))), slots);
-  slots_.swap(slots);
-}
-
 namespace {
 
 using Kind = NameKind;
@@ -108,14 +50,15 @@ const std::vector<VerbForm>& Verbs() {
       {"unregister", Verb::Unregister, {"a window name"}, false, {}, {}},
       {"component", Verb::Component, {"a component name"}, false, {"plm", "redraw", "resolvable"}, {}},
       {"unload", Verb::Unload, {"a component name"}, false, {}, {}},
+      {"load", Verb::Load, {"a component name"}, false, {}, {}},
       {"container", Verb::Container, {"a container name"}, false, {"in"}, {}},
       {"node", Verb::Node, {"a node name"}, false, {"icon", "in", "object", "parent"}, {"icon"}},
       {"color", Verb::Color, {"a window name"}, true, {"list"}, {}},
       {"reset", Verb::Reset, {"a window name"}, false, {}, {}},
       {"draw", Verb::Draw, {"a window name"}, false, {}, {}},
       {"display", Verb::Display, {"a node name"}, false, {"list", "single"}, {}},
-      {"lock", Verb::Lock, {"a list of components"}, false, {"by"}, {"by"}},
-      {"unlock", Verb::Unlock, {"a list of components"}, false, {"by"}, {"by"}},
+      {"lock", Verb::Lock, {"a list of components"}, false, {"by", "list-result"}, {"by"}},
+      {"unlock", Verb::Unlock, {"a list of components"}, false, {"by", "list-result"}, {"by"}},
       {"redeliver", Verb::Redeliver, {}, false, {}, {}},
       {"refresh", Verb::Refresh, {"a list of components"}, false, {}, {}},
       {"end-transaction", Verb::EndTransaction, {}, false, {}, {}},
@@ -128,11 +71,14 @@ const std::vector<VerbForm>& Verbs() {
        {"users", "statuses", "set"},
        {"users", "statuses", "set"}},
       {"setenv", Verb::SetEnv, {"a variable name"}, true, {}, {}},
+      {"unsetenv", Verb::UnsetEnv, {"a variable name"}, false, {}, {}},
       {"activate", Verb::Activate, {"a quadrant name", "a full quadrant identifier"}, false, {}, {}},
       {"refresh-compass", Verb::RefreshCompass, {}, true, {}, {}},  // no identifier: the empty one
       {"late-type", Verb::LateType, {"a late type name"}, false, {"rendering"}, {}},
       {"check-type", Verb::CheckType, {"a late type name"}, false, {}, {}},
       {"exit", Verb::Exit, {}, false, {}, {}},
+      {"answers", Verb::Answers, {"a window name"}, false, {"refuse", "update"}, {}},
+      {"host", Verb::Host, {}, false, {"event-manager", "refresh-events", "space"}, {}},
   };
   return verbs;
 }
@@ -189,6 +135,20 @@ int ParseInt(std::string_view text) {
     Fail(Quote(text) + " is out of range (an int is -2147483648 to 2147483647)");
   if (text.empty() || ec != std::errc() || ptr != end) Fail(Quote(text) + " is not a number");
   return value;
+}
+
+// A result code: a decimal int, or 0x and up to eight hexadecimal digits
+// taken as the 32 bits of an HRESULT (0x80004005 is negative).
+long ParseCode(std::string_view key, std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::uint32_t bits = 0;
+    std::string_view digits = text.substr(2);
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+    if (digits.size() > 8 || ec != std::errc() || ptr != digits.data() + digits.size())
+      Fail(Quote(std::string(key) + "=" + std::string(text)) + " is not a result code (0x and up to 8 hex digits)");
+    return static_cast<long>(static_cast<std::int32_t>(bits));
+  }
+  return ParseInt(text);
 }
 
 bool ParseYesNo(std::string_view key, std::string_view text) {
@@ -250,6 +210,7 @@ private:
   void FillColor(const Words& words, Command& c);
   void FillDisplay(Words& words, Command& c);
   void FillWrite(Words& words, Command& c);
+  static void Refusals(const std::string& list, bool noneAllowed, Command& c);
 
   NameId Declare(const std::string& name, Kind kind);
   NameId Use(const std::string& name, Kind kind) const;
@@ -354,13 +315,27 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       NameId known = table_.Find(c.name);
       bool declares = known == kNoName || (mode_ == Mode::Replay && table_.Line(known) == line_);
       c.id = declares ? Declare(c.name, Kind::Window) : Use(c.name, Kind::Window);
-      if (words.keys.count("refuse")) {
-        for (const std::string& r : Split(words.keys["refuse"], ',')) {
-          if (r != "access" && r != "behavior" && r != "customization")
-            Fail("cannot refuse " + Quote(r) + " (access, behavior or customization)");
-          c.refuse.push_back(r);
-        }
+      if (words.keys.count("refuse")) Refusals(words.keys["refuse"], false, c);
+      break;
+    }
+    case Verb::Answers:
+      c.id = Use(c.name, Kind::Window);
+      if (words.keys.count("refuse")) Refusals(words.keys["refuse"], true, c);
+      if (words.keys.count("update")) {
+        c.updateGiven = true;
+        c.updateResult = ParseCode("update", words.keys["update"]);
       }
+      if (!c.refuseGiven && !c.updateGiven) Fail("'answers' needs refuse=... or update=...");
+      break;
+    case Verb::Host: {
+      auto yesNo = [&](const char* key, int& into) {
+        if (words.keys.count(key)) into = ParseYesNo(key, words.keys[key]) ? 1 : 0;
+      };
+      yesNo("event-manager", c.eventManager);
+      yesNo("refresh-events", c.refreshEvents);
+      yesNo("space", c.space);
+      if (c.eventManager < 0 && c.refreshEvents < 0 && c.space < 0)
+        Fail("'host' needs event-manager=, refresh-events= or space=");
       break;
     }
     case Verb::Close:
@@ -383,6 +358,7 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       if (words.keys.count("resolvable")) c.resolvable = ParseYesNo("resolvable", words.keys["resolvable"]);
       break;
     case Verb::Unload:
+    case Verb::Load:
       c.id = Use(c.name, Kind::Component);
       break;
     case Verb::Container:
@@ -402,6 +378,7 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
     case Verb::Unlock:
       Objects(c.name, Kind::Component, true, c.names, c.ids);
       c.user = words.keys["by"];
+      if (words.keys.count("list-result")) c.listResult = ParseCode("list-result", words.keys["list-result"]);
       break;
     case Verb::Refresh:
       Objects(c.name, Kind::Component, true, c.names, c.ids);
@@ -414,6 +391,7 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       FillWrite(words, c);
       break;
     case Verb::SetEnv:
+    case Verb::UnsetEnv:
       if (pos.size() > 2) Fail("'setenv': unexpected " + Quote(pos[2]));
       if (c.name.empty() || (c.name[0] >= '0' && c.name[0] <= '9') || !IsName(c.name) ||
           c.name.find_first_of("-.") != std::string::npos)
@@ -437,6 +415,16 @@ void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
       break;
   }
   (void)form;
+}
+
+void ScriptParser::Impl::Refusals(const std::string& list, bool noneAllowed, Command& c) {
+  c.refuseGiven = true;
+  if (noneAllowed && list == kNone) return;
+  for (const std::string& r : Split(list, ',')) {
+    if (r != "access" && r != "behavior" && r != "customization")
+      Fail("cannot refuse " + Quote(r) + " (access, behavior or customization" + (noneAllowed ? "; or none)" : ")"));
+    c.refuse.push_back(r);
+  }
 }
 
 void ScriptParser::Impl::FillNode(Words& words, Command& c) {

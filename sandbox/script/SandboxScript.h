@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "NameTable.h"
+
 namespace vek_sandbox {
 
 enum class Verb {
@@ -33,6 +35,7 @@ enum class Verb {
   Unregister,      // unregister W
   Component,       // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no]
   Unload,          // unload A
+  Load,            // load A
   Container,       // container C [in=W,...]
   Node,            // node N icon=ICON [in=C] [object=A] [parent=P]
   Color,           // color W [OBJ[:R[,G[,B[,T]]]]]... | color W list=null
@@ -48,52 +51,20 @@ enum class Verb {
   Write,           // write A,... users=U,... statuses=S,...
   WriteOrReset,    // write-or-reset A,... users=... statuses=... set=0|1
   SetEnv,          // setenv NAME [VALUE]
+  UnsetEnv,        // unsetenv NAME
   Activate,        // activate QUADRANT FULLID
   RefreshCompass,  // refresh-compass [FULLID] (none: the empty identifier)
   LateType,        // late-type T [rendering=yes|no]
   CheckType,       // check-type T
   Exit,            // exit
+  Answers,         // answers W [refuse=access,behavior,customization|none] [update=CODE]
+  Host,            // host [event-manager=yes|no] [refresh-events=yes|no] [space=yes|no]
 };
 
 // The name that stands for a null pointer in object lists, and the word for
 // "no such thing" (an empty list, no current window, no container).
 inline constexpr std::string_view kNull = "null";
 inline constexpr std::string_view kNone = "none";
-
-// What a declared name stands for.
-enum class NameKind : std::uint8_t { Window, Component, Container, Node };
-
-// Declared names get consecutive ids from 0, in the order of declaration.
-using NameId = std::int32_t;
-inline constexpr NameId kNoName = -1;  // none, or null in a list of components
-
-// Every name of a script with its kind and the line that declared it: a
-// chunked text arena and an open-addressing index, about 40 bytes a name
-// beyond its characters, with no per-name allocation.
-class NameTable {
-public:
-  NameId Find(std::string_view name) const;                    // kNoName when not declared
-  NameId Add(std::string_view name, NameKind kind, int line);  // the name is new
-  std::string_view Name(NameId id) const;
-  NameKind Kind(NameId id) const { return entries_[static_cast<std::size_t>(id)].kind; }
-  int Line(NameId id) const { return entries_[static_cast<std::size_t>(id)].line; }
-  std::size_t Size() const { return entries_.size(); }
-
-private:
-  struct Entry {
-    const char* text;
-    std::uint32_t length;
-    int line;
-    NameKind kind;
-  };
-  void Grow();
-  static void Place(NameId id, std::size_t hash, std::vector<std::uint64_t>& slots);
-
-  std::deque<Entry> entries_;
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::size_t chunkUsed_ = 0, chunkSize_ = 0;
-  std::vector<std::uint64_t> slots_;  // id and hash tag; all ones: empty
-};
 
 // Up to four channel values, kept in place (a colouring may list a great
 // many objects).
@@ -153,6 +124,12 @@ struct Command {
   DisplayVia via = DisplayVia::Default;
   // lock, unlock
   std::string user;
+  long listResult = 0;  // what the notification's ListObjects answers (negative: it fails)
+  // answers: what is set (refuse above, with refuseGiven)
+  bool refuseGiven = false, updateGiven = false;
+  long updateResult = 0;  // what UpdateBehavior answers
+  // host: each -1 when not given, else 0 (no) or 1 (yes)
+  int eventManager = -1, refreshEvents = -1, space = -1;
   // write, write-or-reset
   std::vector<std::string> users, statuses;
   int set = 1;

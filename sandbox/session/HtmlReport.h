@@ -20,15 +20,29 @@
 
 namespace vek_sandbox {
 
+// Why a drawn node shows its colour, or why it lost one, from the models.
+struct PageExplanation {
+  bool colored = false;
+  int r = 0, g = 0, b = 0;  // given
+  bool hasT = false;
+  int t = 0;
+  int chosen = 0, runnerUp = 0;  // 0-based positions among the 54
+  unsigned long long distance = 0, runnerUpDistance = 0;
+  std::string window;  // whose colouring applied
+  int line = 0;        // and its line
+  std::string lost;    // a node that would be coloured but is not: why
+  int lostLine = 0;    // the line that made it so
+};
+
 // One node as a draw showed it.
 struct PageRow {
   NameId node = kNoName;
   std::string_view name;
   int depth = 0;
-  std::string icon;                           // what SetNodePixmap set last ("" for none)
-  std::string secondary;                      // what SetNodeSecondaryPixmap set last ("" for none)
-  std::string lock;                           // the lock status the cache gives for the node's component
-  const std::array<int, 4>* given = nullptr;  // R, G, B, T the colouring gave its object
+  std::string icon;                      // what SetNodePixmap set last ("" for none)
+  std::string secondary;                 // what SetNodeSecondaryPixmap set last ("" for none)
+  std::string lock;                      // the lock status the cache gives for the node's component
+  const PageExplanation* why = nullptr;  // null: no models ran
 };
 
 class HtmlReport final : public TranscriptCopy {
@@ -38,10 +52,16 @@ public:
   HtmlReport(const HtmlReport&) = delete;
   HtmlReport& operator=(const HtmlReport&) = delete;
 
-  // Makes the spool files; false with errno set when it cannot.
-  bool Open();
+  // Makes the spool files; false with errno set when it cannot. rowLimit: a
+  // draw of more rows writes only its coloured and changed ones, and the
+  // transcript keeps its first and last rowLimit / 2 lines (0: no limit).
+  bool Open(long rowLimit = 10000);
+  // Said at the top: the models disagreed from this line on, or did not run.
+  void NoteModels(const std::string& text) { modelNote_ = text; }
 
-  void BeginTree(const std::string& window, NameId windowId, int line);
+  // rows: how many the draw shows; more than the page's limit and only the
+  // coloured and changed ones are written.
+  void BeginTree(const std::string& window, NameId windowId, int line, std::size_t rows);
   void Row(const PageRow& row);
   void EndTree();
   void CopyLine(int scriptLine, const std::string& text) override;
@@ -74,6 +94,13 @@ private:
   std::FILE* transcript_ = nullptr;
   int spoolError_ = 0;
   int treeCount_ = 0;
+  long rowLimit_ = 10000;
+  bool terse_ = false;   // the draw being written is over the limit
+  long leftOut_ = 0;     // rows of it left out
+  long terseShown_ = 0;  // and shown
+  std::string modelNote_;
+  std::string lastWindow_;  // the colouring the last terse row named
+  int lastLine_ = 0;
   long transcriptLines_ = 0;
   std::array<bool, 54> inUse_{};
   std::unordered_map<std::string, std::uint32_t> textIds_;

@@ -1,28 +1,17 @@
 #include "SandboxRunner.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <exception>
 #include <optional>
 #include <utility>
 
 #include "HtmlReport.h"
-#include "VEKAuthoringCompassTreeUpdateAdapter.h"
-#include "VEKCompassInTreeEnabler.h"
-#include "VEKCompassNavigatorUtilities.h"
-#include "VEKCompassServices.h"
-#include "VEKHostTesting.h"
-#include "VEKIGraphContainerAccess.h"
-#include "VEKPLMLockCacheServices.h"
-#include "WindowContainerAccess.h"
+#include "ModelCheck.h"
+#include "PaletteModel.h"
 
 namespace vek_sandbox {
 
 namespace {
 
-constexpr const char* kWindowType = "VEKFrmWindow";
-// What the sandbox puts in getCacheValue's outputs, to see whether they were written.
-constexpr const char* kUnset = "<unset>";
 // Labels of a drawn tree are padded up to this column at most, and indented
 // by two columns a level up to kDeepestIndent levels: a draw writes about as
 // much as its nodes' names, however deep or wide the tree.
@@ -47,16 +36,6 @@ std::string Join(const std::vector<std::string>& items, const char* separator = 
   return out;
 }
 
-std::string Listed(const std::vector<std::string>& names) { return names.empty() ? "no component" : Join(names); }
-
-std::string QuotedList(const std::vector<std::string>& texts) {
-  std::vector<std::string> quoted;
-  quoted.reserve(texts.size());
-  for (const auto& t : texts) quoted.push_back(std::string(1, '"').append(t).append(1, '"'));
-  // Appended, not "[" + ...: GCC 12 warns wrongly (-Wrestrict) about that at -O2.
-  return std::string("[").append(Join(quoted)).append("]");
-}
-
 std::optional<std::string> Argument(const std::string& call, const std::string& prefix) {
   if (call.size() <= prefix.size() || call.compare(0, prefix.size(), prefix) != 0 || call.back() != ')')
     return std::nullopt;
@@ -79,557 +58,229 @@ std::string Describe(const std::vector<std::string>& calls) {
   return Join(calls, "; ");
 }
 
-VEKIPLMCompassTreeUpdate* TreeUpdateOf(VEKFrmWindow* window, HRESULT& hr) {
-  void* out = nullptr;
-  hr = window->QueryInterface(IID_VEKIPLMCompassTreeUpdate, &out);
-  if (hr < 0 || !out) return nullptr;
-  return static_cast<VEKIPLMCompassTreeUpdate*>(static_cast<VEKBaseUnknown*>(out));
-}
-
-VEKBaseUnknown* MakeTreeUpdateAdapter() { return new VEKAuthoringCompassTreeUpdateAdapter; }
-
 }  // namespace
 
-template <class F>
-bool SandboxRunner::Guarded(const std::string& what, F&& call) {
-  try {
-    call();
-    return true;
-  } catch (const VEKNullVarError&) {
-    out_.Effect(what + " raised the host's null-handle error");
-  } catch (const std::exception& e) {
-    out_.Effect(what + " raised an error: " + e.what());
-  } catch (...) {
-    out_.Effect(what + " raised an unknown exception");
-  }
-  return false;
-}
-
-void SandboxRunner::Start() {
-  baseline_ = VEKHostTesting::LiveComponents();
-  VEKDictionary::AddExtension(kWindowType, IID_VEKIGraphContainerAccess, WindowContainerAccess::Make);
-  VEKDictionary::AddExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate, MakeTreeUpdateAdapter);
-  VEKNavEventManager::SetPresent(true);
-  VEKNavEventManager::Instance();
-  VEKHostTesting::OpenSession();
-  VEKHostTesting::SetCurrentLayout(world_.NewLayout());
-  VEKHostTesting::SetRedrawListener([this](VEKBaseUnknown* object) { OnRedraw(object); });
-  last_ = Counters();
-}
+void SandboxRunner::Start() { driver_.Start(*this); }
 
 void SandboxRunner::Run(Command&& c) {
+  ++index_;
   if (c.verb == Verb::Comment || c.verb == Verb::Blank) {
     out_.Verbatim(c.text, c.line);
     return;
   }
   out_.Echo(c.text, c.line);
+  if (check_) check_->Before(c, index_ - 1);
   std::string().swap(c.text);
-  Dispatch(c);
-  RepaintRequested();
-  ReportPixmapCalls();
-  ReportCompassCalls();
-  ReportHostChanges();
-}
-
-// Pixmap calls made outside a display the sandbox asked for (those it asked
-// for were taken as they were shown), in the order the nodes were declared.
-void SandboxRunner::ReportPixmapCalls() {
-  std::vector<NameId> touched = world_.TakeTouchedNodes();
-  std::sort(touched.begin(), touched.end());
-  for (NameId n : touched)
-    for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + NameOf(n) + ": " + call);
-}
-
-void SandboxRunner::Dispatch(Command& c) {
-  switch (c.verb) {
-    case Verb::Layout:
-      if (c.name == kNone) {
-        VEKHostTesting::SetCurrentLayout(nullptr);
-        out_.Effect("no current layout");
-      } else {
-        VEKHostTesting::SetCurrentLayout(world_.NewLayout());
-        out_.Effect("a new layout is current");
-      }
-      break;
-    case Verb::Open:
-      Open(c);
-      break;
-    case Verb::Close:
-      Close(c);
-      break;
-    case Verb::Focus:
-      Focus(c);
-      break;
-    case Verb::Register:
-      Guarded("RegisterWindow", [&] { VEKCompassInTreeEnabler::RegisterWindow(world_.Window(c.id)); });
-      break;
-    case Verb::Unregister:
-      Guarded("UnregisterWindow", [&] { VEKCompassInTreeEnabler::UnregisterWindow(world_.Window(c.id)); });
-      break;
-    case Verb::Component:
-      world_.AddComponent(c.id, c.plm, c.redraw, c.resolvable);
-      break;
-    case Verb::Unload:
-      if (VEKPLMComponent* comp = world_.Component(c.id)) VEKHostTesting::SetResolvable(comp, false);
-      out_.Effect(c.name + " no longer resolves in the 3D space");
-      break;
-    case Verb::Container:
-      world_.AddContainer(c.id, c.ids);
-      break;
-    case Verb::Node:
-      world_.AddNode(c.id, c.containerId, c.objectId, c.icon, c.parentId);
-      break;
-    case Verb::Color:
-      Color(c);
-      break;
-    case Verb::Reset:
-      Reset(c);
-      break;
-    case Verb::Draw:
-      Draw(c);
-      break;
-    case Verb::Display:
-      Display(c);
-      break;
-    case Verb::Lock:
-      LockUnlock(c, 1);
-      break;
-    case Verb::Unlock:
-      LockUnlock(c, 0);
-      break;
-    case Verb::Redeliver:
-      Redeliver();
-      break;
-    case Verb::Refresh:
-      Refresh(c);
-      break;
-    case Verb::EndTransaction:
-      out_.Effect("the application ends the transaction");
-      Guarded("the end of the transaction", [] { VEKHostTesting::EndTransaction(VEKApplication::MainApplication()); });
-      break;
-    case Verb::Read:
-      Read(c);
-      break;
-    case Verb::Write:
-    case Verb::WriteOrReset:
-      Write(c);
-      break;
-    case Verb::SetEnv:
-#if defined(_WIN32)
-      // The C run-time of Windows holds no empty value: NAME= unsets NAME.
-      _putenv_s(c.name.c_str(), c.value.c_str());
-#else
-      setenv(c.name.c_str(), c.value.c_str(), 1);
-#endif
-      out_.Effect(c.name + "=" + c.value + " is in the environment");
-      break;
-    case Verb::Activate:
-    case Verb::RefreshCompass:
-      Activate(c);
-      break;
-    case Verb::LateType:
-      LateType(c);
-      break;
-    case Verb::CheckType: {
-      unsigned char found = 0;
-      if (Guarded("CheckQuadrantImplementation", [&] {
-            found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str()));
-          }))
-        out_.Effect("CheckQuadrantImplementation(\"" + c.name + "\") = " + std::to_string(found));
-      break;
-    }
-    case Verb::Exit:
-      Exit();
-      break;
-    case Verb::Comment:
-    case Verb::Blank:
-      break;
+  command_ = &c;
+  driver_.Run(c, *this);
+  command_ = nullptr;
+  if (check_) {
+    check_->Ask(driver_);
+    check_->After();
   }
-}
-
-void SandboxRunner::Open(const Command& c) {
-  VEKFrmWindow* window = world_.WindowNamed(c.id);
-  if (!window) return out_.Effect("no memory for the window " + c.name);
-  static const IID* const ids[] = {&IID_VEKIGraphContainerAccess, &IID_VEKIPLMCompassBehaviorMngt,
-                                   &IID_VEKIPLMCompassQuadrantsCustomizationMngt};
-  static const char* const words[] = {"access", "behavior", "customization"};
-  static const char* const interfaces[] = {"VEKIGraphContainerAccess", "VEKIPLMCompassBehaviorMngt",
-                                           "VEKIPLMCompassQuadrantsCustomizationMngt"};
-  for (int i = 0; i < 3; ++i) {
-    bool refused = std::find(c.refuse.begin(), c.refuse.end(), words[i]) != c.refuse.end();
-    if (!refused) {
-      VEKHostTesting::AnswerInterface(window, *ids[i]);
-      continue;
-    }
-    VEKHostTesting::RefuseInterface(window, *ids[i]);
-    out_.Effect(c.name + " refuses " + interfaces[i]);
-  }
-  if (world_.OpenIn(c.id)) return out_.Effect(c.name + " is open already");
-  VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
-  if (!layout) return out_.Effect("no current layout: " + c.name + " cannot open");
-  out_.Effect("the layout sends WINDOW_CREATED; " + c.name + " is current");
-  world_.SetOpenIn(c.id, layout);
-  Guarded("WINDOW_CREATED", [&] { VEKHostTesting::OpenWindow(layout, window); });
-}
-
-void SandboxRunner::Close(const Command& c) {
-  VEKFrmLayout* layout = world_.OpenIn(c.id);
-  if (!layout) return out_.Effect(c.name + " is not open");
-  out_.Effect("the layout sends WINDOW_DELETED; " + c.name + " closes");
-  world_.SetOpenIn(c.id, nullptr);
-  Guarded("WINDOW_DELETED", [&] { VEKHostTesting::CloseWindow(layout, world_.Window(c.id)); });
-}
-
-void SandboxRunner::Focus(const Command& c) {
-  VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
-  if (!layout) return out_.Effect("no current layout");
-  if (c.name.empty()) {
-    VEKHostTesting::SetCurrentWindow(layout, nullptr);
-    return out_.Effect("no current window");
-  }
-  if (world_.OpenIn(c.id) != layout) return out_.Effect(c.name + " is not open in the current layout");
-  VEKHostTesting::SetCurrentWindow(layout, world_.Window(c.id));
-  out_.Effect(c.name + " is current");
-}
-
-void SandboxRunner::Color(Command& c) {
-  HRESULT hr = S_OK;
-  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(c.id), hr);
-  if (!update) return out_.Effect(c.name + " does not answer VEKIPLMCompassTreeUpdate: " + Transcript::Hex(hr));
-  // The host's lists are made from the parsed items, which are let go before
-  // the module's call: beyond those lists, only the objects' ids are kept.
-  VEKListPtrVEKBaseUnknown objects;
-  VEKRawCollint red, green, blue, t;
-  VEKRawCollint* arrays[] = {&red, &green, &blue, &t};
-  std::vector<NameId> listed;
-  listed.reserve(c.colors.size());
-  for (const ColorItem& item : c.colors) {
-    objects.Append(world_.Component(item.id));
-    listed.push_back(item.id);
-    for (std::size_t k = 0; k < item.values.size(); ++k) arrays[k]->Append(item.values[k]);
-  }
-  std::vector<ColorItem>().swap(c.colors);
-  long result = 0;
-  bool ok = Guarded("SetTreeRGBTForQuadrant", [&] {
-    result = update->SetTreeRGBTForQuadrant(c.nullList ? nullptr : &objects, red, green, blue, t);
-  });
-  update->Release();
-  if (!ok) return;
-  std::string what = "SetTreeRGBTForQuadrant(";
-  what += c.nullList ? "null list" : "[";
-  for (std::size_t i = 0; i < listed.size(); ++i)
-    what.append(i ? "," : "").append(listed[i] == kNoName ? kNull : world_.Name(listed[i]));
-  if (!c.nullList) {
-    what += "]";
-    int n = objects.Size();
-    if (red.Size() != n || green.Size() != n || blue.Size() != n || t.Size() != n)
-      what += ", " + std::to_string(red.Size()) + " red, " + std::to_string(green.Size()) + " green, " +
-              std::to_string(blue.Size()) + " blue, " + std::to_string(t.Size()) + " T";
-  }
-  what.append(") = ").append(Transcript::Hex(result));
-  out_.Effect(what);
-  if (!page_ || result < 0) return;
-  // What each object was given, by its position in the four arrays (an
-  // object listed twice keeps its first position).
-  auto& given = given_[c.id];
-  given.clear();
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    const int at = static_cast<int>(i) + 1;
-    if (listed[i] == kNoName || at > red.Size() || at > green.Size() || at > blue.Size() || at > t.Size()) continue;
-    given.emplace(listed[i], Rgbt{red[at], green[at], blue[at], t[at]});
-  }
-}
-
-void SandboxRunner::Reset(const Command& c) {
-  HRESULT hr = S_OK;
-  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(c.id), hr);
-  if (!update) return out_.Effect(c.name + " does not answer VEKIPLMCompassTreeUpdate: " + Transcript::Hex(hr));
-  long result = 0;
-  bool ok = Guarded("ResetTreeRGBTForQuadrant", [&] { result = update->ResetTreeRGBTForQuadrant(); });
-  update->Release();
-  if (!ok) return;
-  out_.Effect("ResetTreeRGBTForQuadrant() = " + Transcript::Hex(result));
-  if (result >= 0) given_.erase(c.id);
-}
-
-std::string SandboxRunner::DisplayNode(NameId node) {
-  VEKGraphNode* n = world_.Node(node);
-  if (!n) return "no node (no memory for it)";
-  VEKListValVEKBaseUnknown_var candidates;
-  if (world_.ObjectOf(node) != kNoName) candidates.Append(VEKBaseUnknown_var(world_.Component(world_.ObjectOf(node))));
-  Guarded("NodeIconDisplay2",
-          [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, VEKHostTesting::DefaultIcon(n)); });
-  return Describe(world_.TakeCalls(node));
-}
-
-void SandboxRunner::Draw(const Command& c) {
-  std::vector<TreeRow> rows = world_.TreeOf(c.id);
-  if (rows.empty())
-    out_.Effect("tree of " + c.name + ": no node");
-  else
-    out_.Effect("tree of " + c.name + ":");
-  std::size_t width = 0;
-  for (const TreeRow& r : rows) width = std::max(width, LabelWidth(r.depth, world_.Name(r.node).size()));
-  width = std::min(width, kIconColumn);
-  const std::unordered_map<NameId, Rgbt>* given = nullptr;
-  if (page_) {
-    page_->BeginTree(c.name, c.id, c.line);
-    if (auto it = given_.find(c.id); it != given_.end()) given = &it->second;
-  }
-  for (const TreeRow& r : rows) {
-    std::string shown = DisplayNode(r.node);
-    std::string line = Label(r.depth, world_.Name(r.node));
-    line.append(line.size() < width ? width + 2 - line.size() : 2, ' ').append(shown);
-    const NameId object = world_.ObjectOf(r.node);
-    std::string lock = LockStatus(object, false);
-    if (!lock.empty()) line.append("  [").append(lock).append("]");
-    out_.Effect(line, 2);
-    if (!page_) continue;
-    PageRow row;
-    row.node = r.node;
-    row.name = world_.Name(r.node);
-    row.depth = r.depth;
-    if (VEKGraphNode* n = world_.Node(r.node)) {
-      row.icon = n->GetNodePixmap().Str();
-      row.secondary = n->GetNodeSecondaryPixmap().Str();
-    }
-    row.lock = LockStatus(object, true);
-    if (given && object != kNoName)
-      if (auto it = given->find(object); it != given->end()) row.given = &it->second;
-    page_->Row(row);
-  }
-  if (page_) page_->EndTree();
-}
-
-void SandboxRunner::Display(const Command& c) {
-  VEKGraphNode* n = world_.Node(c.id);
-  if (!n) return out_.Effect("node " + c.name + ": no node (no memory for it)");
-  const VEKUnicodeString& icon = VEKHostTesting::DefaultIcon(n);
-  if (c.via == DisplayVia::Single) {
-    VEKBaseUnknown* candidate = world_.Component(c.ids.front());
-    Guarded("NodeIconDisplay", [&] { VEKCompassInTreeEnabler::NodeIconDisplay(candidate, n, icon); });
-  } else {
-    std::vector<NameId> ids = c.ids;
-    if (c.via == DisplayVia::Default && world_.ObjectOf(c.id) != kNoName) ids = {world_.ObjectOf(c.id)};
-    if (c.via == DisplayVia::Default && world_.ObjectOf(c.id) == kNoName) ids.clear();
-    VEKListValVEKBaseUnknown_var candidates;
-    for (NameId id : ids) candidates.Append(VEKBaseUnknown_var(world_.Component(id)));
-    Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, icon); });
-  }
-  std::vector<std::string> calls = world_.TakeCalls(c.id);
-  if (calls.empty()) out_.Effect("node " + c.name + ": no pixmap call");
-  for (const std::string& call : calls) out_.Effect("node " + c.name + ": " + call);
-}
-
-void SandboxRunner::LockUnlock(const Command& c, int operation) {
-  VEKListPtrVEKIPLMComponent components;
-  for (NameId id : c.ids) components.Append(world_.Component(id));
-  auto* notification = new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()));
-  VEKNavEventManager* manager = VEKNavEventManager::Instance();
-  if (!notification || !manager) {
-    if (notification) notification->Release();
-    return out_.Effect("no navigation event manager to publish the notification");
-  }
-  world_.KeepNotification(notification);
-  notification->Release();  // the world holds it now
-  out_.Effect(std::string("the navigation event manager publishes ") + (operation ? "a lock" : "an unlock") + " of " +
-              Listed(c.names) + " by " + c.user);
-  Guarded("the lock/unlock notification", [&] { manager->Publish(notification); });
-}
-
-void SandboxRunner::Redeliver() {
-  VEKNotification* last = world_.LastNotification();
-  VEKNavEventManager* manager = VEKNavEventManager::Instance();
-  if (!last || !manager) return out_.Effect("no notification has been delivered yet");
-  out_.Effect("the navigation event manager publishes the last notification again");
-  Guarded("the lock/unlock notification", [&] { manager->Publish(last); });
-}
-
-void SandboxRunner::Refresh(const Command& c) {
-  VEKListValVEKBaseUnknown_var objects;
-  for (NameId id : c.ids) objects.Append(VEKBaseUnknown_var(world_.Component(id)));
-  out_.Effect("the session publishes a refresh of " + Listed(c.names));
-  Guarded("the refresh notification", [&] { VEKHostTesting::Refresh(VEKHostTesting::OpenSession(), objects); });
-}
-
-void SandboxRunner::Read(const Command& c) {
-  VEKUnicodeString user(kUnset), status(kUnset);
-  long hr = 0;
-  if (!Guarded("getCacheValue",
-               [&] { hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(c.id), user, status); }))
-    return;
-  // After a success each output is shown, written or untouched; after a
-  // failure only an output the call wrote anyway.
-  std::string line = "getCacheValue(" + c.name + ") = " + Transcript::Hex(hr);
-  for (const auto& [output, text] : {std::pair{"lockStatus", &status}, std::pair{"lockUser", &user}}) {
-    if (text->Str() != kUnset)
-      line.append(", ").append(output).append(" \"").append(text->Str()).append("\"");
-    else if (hr >= 0)
-      line.append(", ").append(output).append(" untouched");
-  }
-  out_.Effect(line);
-}
-
-void SandboxRunner::Write(const Command& c) {
-  VEKListPtrVEKIPLMComponent components;
-  VEKListValVEKUnicodeString users, statuses;
-  for (NameId id : c.ids) components.Append(world_.Component(id));
-  for (const std::string& u : c.users) users.Append(VEKUnicodeString(u.c_str()));
-  for (const std::string& s : c.statuses) statuses.Append(VEKUnicodeString(s.c_str()));
-  long hr = 0;
-  std::string call = c.verb == Verb::Write ? "setValues" : "setOrResetValues";
-  bool ok = Guarded(call, [&] {
-    hr = c.verb == Verb::Write ? VEKPLMLockCacheServices::setValues(components, users, statuses)
-                               : VEKPLMLockCacheServices::setOrResetValues(components, users, statuses,
-                                                                           static_cast<unsigned char>(c.set));
-  });
-  if (!ok) return;
-  std::string args = "[" + Join(c.names) + "], " + QuotedList(c.users) + ", " + QuotedList(c.statuses);
-  if (c.verb == Verb::WriteOrReset) args += ", " + std::to_string(c.set);
-  out_.Effect(call + "(" + args + ") = " + Transcript::Hex(hr));
-}
-
-void SandboxRunner::Activate(const Command& c) {
-  long hr = 0;
-  std::string call;
-  bool ok;
-  if (c.verb == Verb::Activate) {
-    call = "ActivateQuadrantById(\"" + c.name + "\", \"" + c.value + "\")";
-    ok = Guarded("ActivateQuadrantById", [&] {
-      hr = VEKCompassNavigatorUtilities::ActivateQuadrantById(VEKString(c.name.c_str()), VEKString(c.value.c_str()));
-    });
-  } else {
-    call = "RefreshCompass(\"" + c.name + "\")";
-    ok = Guarded("RefreshCompass",
-                 [&] { hr = VEKCompassNavigatorUtilities::RefreshCompass(VEKString(c.name.c_str())); });
-  }
-  ReportCompassCalls();
-  if (ok) out_.Effect(call + " = " + Transcript::Hex(hr));
-}
-
-void SandboxRunner::LateType(const Command& c) {
-  if (c.rendering) {
-    VEKDictionary::AddExtension(c.name.c_str(), IID_VEKIPLMCompassOpennessQuadrantRendering,
-                                VEKQuadrantRenderingImpl::Make);
-    out_.Effect(c.name + " is declared with a quadrant rendering implementation");
-  } else {
-    VEKDictionary::RemoveExtension(c.name.c_str(), IID_VEKIPLMCompassOpennessQuadrantRendering);
-    out_.Effect(c.name + " is declared without a quadrant rendering implementation");
-  }
-  lateTypes_.push_back(c.name);
-}
-
-void SandboxRunner::Exit() {
-  out_.Effect("the host exits");
-  int handlers = 0, destroyed = 0;
-  Guarded("an exit handler", [&] { handlers = VEKHostTesting::RunExitHandlers(); });
-  out_.Effect("exit handlers run: " + std::to_string(handlers));
-  Guarded("a delayed destruction", [&] { destroyed = VEKHostTesting::RunDelayedDestructions(); });
-  out_.Effect("delayed destructions: " + std::to_string(destroyed));
-  exited_ = true;
 }
 
 void SandboxRunner::Finish() {
-  if (!exited_) {
-    out_.Echo("exit  (end of script)");
-    Exit();
-    RepaintRequested();
-    ReportPixmapCalls();
-    ReportCompassCalls();
-    ReportHostChanges();
+  if (check_) {
+    check_->BeforeEnd(driver_.Exited());
+    driver_.EndOfScript(*this);
+    check_->Ask(driver_);
+    check_->After();
   }
-  // A last look at everything, once: calls the module made through a node or
-  // a compass it kept beyond the command that handed it out.
-  for (NameId n : world_.AllNodes())
-    for (const std::string& call : world_.TakeCalls(n)) out_.Effect("node " + NameOf(n) + ": " + call);
-  for (NameId w : world_.Windows()) {
-    VEKFrmWindow* window = world_.Window(w);
-    for (const std::string& call : VEKHostTesting::CompassCalls(window))
-      out_.Effect("compass of " + NameOf(w) + ": " + call);
-    VEKHostTesting::CompassCalls(window).clear();
-  }
-  VEKHostTesting::SetRedrawListener(nullptr);
-  world_.Release();
-  VEKHostTesting::CloseSession();
-  VEKNavEventManager::SetPresent(false);
-  VEKDictionary::RemoveExtension(kWindowType, IID_VEKIGraphContainerAccess);
-  VEKDictionary::RemoveExtension(kWindowType, IID_VEKIPLMCompassTreeUpdate);
-  for (const std::string& type : lateTypes_)
-    VEKDictionary::RemoveExtension(type.c_str(), IID_VEKIPLMCompassOpennessQuadrantRendering);
-  long left = VEKHostTesting::LiveComponents() - baseline_;
-  if (left != 0)
-    out_.Verbatim("! " + std::to_string(left) + " live component(s) left after the sandbox gave back all it made");
+  driver_.Finish(*this);
+  if (check_) check_->AtFinish();
 }
 
-// Redraw only invalidates, as in a real host: the nodes are drawn again once
-// the module's call has returned. The module asks in the order of its object
-// index, which follows addresses; repainting in the order the components were
-// made keeps the transcript the same from run to run.
-void SandboxRunner::OnRedraw(VEKBaseUnknown* object) { redrawRequests_.push_back(object); }
-
-void SandboxRunner::RepaintRequested() {
-  if (redrawRequests_.empty()) return;
-  std::vector<const VEKBaseUnknown*> requests;
-  requests.swap(redrawRequests_);
-  std::vector<NameId> asked;
-  asked.reserve(requests.size());
-  for (const VEKBaseUnknown* object : requests)
-    if (NameId id = world_.ComponentOf(object); id != kNoName) asked.push_back(id);
-  std::sort(asked.begin(), asked.end());
-  for (std::size_t i = 0; i < asked.size();) {
-    std::size_t j = i;
-    while (j < asked.size() && asked[j] == asked[i]) ++j;
-    const std::size_t times = j - i;
-    out_.Effect("redraw " + NameOf(asked[i]) + (times > 1 ? " (asked " + std::to_string(times) + " times)" : ""));
-    for (NameId n : world_.NodesShowing(asked[i])) out_.Effect("node " + NameOf(n) + ": " + DisplayNode(n), 2);
-    i = j;
+void SandboxRunner::OnEvent(const Event& e) {
+  if (check_) check_->OnEvent(e);
+  switch (e.kind) {
+    case EventKind::Note:
+      out_.Effect(e.text);
+      break;
+    case EventKind::EndOfScript:
+      out_.Echo("exit  (end of script)");
+      break;
+    case EventKind::Raised:
+      out_.Effect(e.text);
+      break;
+    case EventKind::Result:
+      if (e.call == "getCacheValue") {
+        // After a success each output is shown, written or untouched; after
+        // a failure only an output the call wrote anyway.
+        std::string line = e.text + " = " + Transcript::Hex(e.code);
+        for (const auto& [output, text] :
+             {std::pair{"lockStatus", &e.answer.lockStatus}, std::pair{"lockUser", &e.answer.lockUser}}) {
+          if (*text)
+            line.append(", ").append(output).append(" \"").append(**text).append("\"");
+          else if (e.code >= 0)
+            line.append(", ").append(output).append(" untouched");
+        }
+        out_.Effect(line);
+      } else if (e.call == "CheckQuadrantImplementation") {
+        out_.Effect(e.text + " = " + std::to_string(e.code));
+      } else {
+        out_.Effect(e.text + " = " + Transcript::Hex(e.code));
+      }
+      break;
+    case EventKind::NoTreeUpdate:
+      out_.Effect(NameOf(e.subject) + " does not answer VEKIPLMCompassTreeUpdate: " + Transcript::Hex(e.code));
+      break;
+    case EventKind::Pixmaps:
+      if (e.pixmaps == PixmapCause::Repaint) {
+        out_.Effect("node " + NameOf(e.subject) + ": " + Describe(e.calls), 2);
+      } else {
+        if (e.calls.empty()) out_.Effect("node " + NameOf(e.subject) + ": no pixmap call");
+        for (const std::string& call : e.calls) out_.Effect("node " + NameOf(e.subject) + ": " + call);
+      }
+      break;
+    case EventKind::TreeBegin:
+      BeginTree(e);
+      break;
+    case EventKind::Row:
+      TreeRowShown(e);
+      break;
+    case EventKind::TreeEnd:
+      if (page_) page_->EndTree();
+      break;
+    case EventKind::Redraw:
+      out_.Effect("redraw " + NameOf(e.subject) +
+                  (e.count > 1 ? " (asked " + std::to_string(e.count) + " times)" : ""));
+      break;
+    case EventKind::Compass:
+      for (const std::string& call : e.calls) out_.Effect("compass of " + NameOf(e.subject) + ": " + call);
+      break;
+    case EventKind::HostChange:
+      out_.Effect(e.text + " " + std::to_string(e.code) + " -> " + std::to_string(e.count));
+      break;
+    case EventKind::HostFault:  // the host printed it as it happened
+    case EventKind::References:
+    case EventKind::State:
+      break;
+    case EventKind::LiveLeft:
+      if (e.count != 0)
+        out_.Verbatim("! " + std::to_string(e.count) +
+                      " live component(s) left after the sandbox gave back all it made");
+      break;
   }
 }
 
-std::string SandboxRunner::LockStatus(NameId component, bool forPage) {
-  if (component == kNoName) return forPage ? "no component" : "";
-  if (!VEKPLMLockCacheServices::isLockCacheActive()) return forPage ? "cache off" : "";
-  VEKUnicodeString user, status;
-  long hr = E_FAIL;
-  try {
-    hr = VEKPLMLockCacheServices::getCacheValue(world_.Component(component), user, status);
-  } catch (...) {
-    return forPage ? "unreadable" : "";
+void SandboxRunner::BeginTree(const Event& e) {
+  const std::vector<TreeRow>& rows = *e.tree;
+  if (rows.empty())
+    out_.Effect("tree of " + NameOf(e.subject) + ": no node");
+  else
+    out_.Effect("tree of " + NameOf(e.subject) + ":");
+  width_ = 0;
+  for (const TreeRow& r : rows) width_ = std::max(width_, LabelWidth(r.depth, world_.Name(r.node).size()));
+  width_ = std::min(width_, kIconColumn);
+  if (page_) page_->BeginTree(NameOf(e.subject), e.subject, command_ ? command_->line : 0, rows.size());
+}
+
+// From the models: the colouring that gave the node its colour, with the
+// values the module had and how the reference colour was chosen; or, for a
+// node whose object a colouring holds but that shows its default icon, the
+// command that cleared the flag.
+void SandboxRunner::Explain(const Event& e, PageExplanation& why) const {
+  const NameId object = world_.ObjectOf(e.subject);
+  if (!check_ || object == kNoName) return;
+  const vek_model::ColoringModel& coloring = check_->Coloring();
+  const vek_model::ColoringModel::Choice choice = coloring.ColorChoice(world_.ContainerOf(e.subject), {object});
+  int r, g, b;
+  const bool showsColor = Transcript::ColorOf(e.icon, r, g, b);
+  if (showsColor && choice.position > 0) {
+    const auto& record = *choice.record;
+    const auto at = static_cast<std::size_t>(choice.position - 1);
+    why.colored = true;
+    why.r = record.red[at];
+    why.g = record.green[at];
+    why.b = record.blue[at];
+    why.hasT = record.transparency.size() > at;
+    if (why.hasT) why.t = record.transparency[at];
+    why.chosen = vek_model::NearestReference(why.r, why.g, why.b);
+    why.distance = vek_model::SquaredDistance(why.r, why.g, why.b, why.chosen);
+    bool first = true;
+    for (int i = 0; i < vek_model::kReferenceColorCount; ++i) {
+      if (i == why.chosen) continue;
+      const unsigned long long d = vek_model::SquaredDistance(why.r, why.g, why.b, i);
+      if (first || d < why.runnerUpDistance) {
+        why.runnerUp = i;
+        why.runnerUpDistance = d;
+        first = false;
+      }
+    }
+    why.window = NameOf(record.window);
+    why.line = check_->ColoredAt(record.window);
+    return;
   }
-  if (hr < 0) return forPage ? "no record" : "";
-  if (status.Str() == "true") return "locked by " + user.Str();
+  if (showsColor || !choice.record || !choice.record->active || !choice.record->PositionOf(object) || coloring.Flag())
+    return;
+  const ModelCheck::FlagClear& clear = check_->LastFlagClear();
+  if (!clear.line) return;
+  std::string by;
+  switch (clear.verb) {
+    case Verb::Reset:
+      by = "the reset of ";
+      break;
+    case Verb::Color:
+      by = "the colouring of ";
+      break;
+    case Verb::Register:
+      by = "the registration of ";
+      break;
+    case Verb::Unregister:
+      by = "the unregistration of ";
+      break;
+    default:
+      by = "the command of ";
+      break;
+  }
+  why.lost = "the flag was cleared by " + by + NameOf(clear.window) + " at line " + std::to_string(clear.line);
+  why.lostLine = clear.line;
+}
+
+namespace {
+
+// The lock status of a drawn node's object, in the transcript's words
+// (empty: nothing to say) or the page's.
+std::string LockWords(const LockLook& look, bool forPage) {
+  switch (look.state) {
+    case LockLook::NoComponent:
+      return forPage ? "no component" : "";
+    case LockLook::CacheOff:
+      return forPage ? "cache off" : "";
+    case LockLook::Unreadable:
+      return forPage ? "unreadable" : "";
+    case LockLook::Read:
+      break;
+  }
+  if (look.answer.result < 0) return forPage ? "no record" : "";
+  if (look.answer.lockStatus && *look.answer.lockStatus == "true")
+    return "locked by " + look.answer.lockUser.value_or("");
   return "not locked";
 }
 
-// Only a window whose compass was handed out can have been called.
-void SandboxRunner::ReportCompassCalls() {
-  std::vector<NameId> watched = world_.TakeWatchedWindows();
-  std::sort(watched.begin(), watched.end());
-  for (NameId w : watched) {
-    VEKFrmWindow* window = world_.Window(w);
-    for (const std::string& call : VEKHostTesting::CompassCalls(window))
-      out_.Effect("compass of " + NameOf(w) + ": " + call);
-    VEKHostTesting::CompassCalls(window).clear();
+}  // namespace
+
+void SandboxRunner::TreeRowShown(const Event& e) {
+  std::string line = Label(e.depth, world_.Name(e.subject));
+  line.append(line.size() < width_ ? width_ + 2 - line.size() : 2, ' ').append(Describe(e.calls));
+  std::string lock = LockWords(e.lock, false);
+  if (!lock.empty()) line.append("  [").append(lock).append("]");
+  out_.Effect(line, 2);
+  if (!page_) return;
+  PageRow row;
+  row.node = e.subject;
+  row.name = world_.Name(e.subject);
+  row.depth = e.depth;
+  row.icon = e.icon;
+  row.secondary = e.secondary;
+  row.lock = LockWords(e.lock, true);
+  PageExplanation why;
+  if (check_) {
+    Explain(e, why);
+    row.why = &why;
   }
-}
-
-SandboxRunner::HostCounters SandboxRunner::Counters() const {
-  return {static_cast<int>(g_bIsOneQuadrantActivated), VEKHostTesting::CallbackCount(),
-          VEKHostTesting::SubscriptionCount(VEKApplication::MainApplication(), 1), VEKHostTesting::ExitHandlerCount(),
-          VEKHostTesting::PendingDelayedDestructions()};
-}
-
-void SandboxRunner::ReportHostChanges() {
-  HostCounters now = Counters();
-  auto report = [&](const char* what, int before, int after) {
-    if (before != after) out_.Effect(std::string(what) + " " + std::to_string(before) + " -> " + std::to_string(after));
-  };
-  report("g_bIsOneQuadrantActivated", last_.flag, now.flag);
-  report("host callbacks", last_.callbacks, now.callbacks);
-  report("end-of-transaction subscriptions", last_.transactionSubscribers, now.transactionSubscribers);
-  report("exit handlers", last_.exitHandlers, now.exitHandlers);
-  report("delayed destructions pending", last_.delayed, now.delayed);
-  last_ = now;
+  page_->Row(row);
 }
 
 }  // namespace vek_sandbox

@@ -1,6 +1,6 @@
-// Plays parsed commands against the host stand-in and the module, and
-// writes what happened to the transcript. Everything happens when the
-// script says so: notifications, redraws and transaction ends included.
+// Plays a session through the driver and writes what happened to the
+// transcript, and the drawn trees to the page. Everything that drives the
+// host is the driver's; this is what a reader of the session sees.
 //
 // To play a session:
 //   SandboxWorld world(names);          // the NameTable the commands' ids refer to
@@ -14,11 +14,10 @@
 // A command costs what it touches: nothing walks every node or window.
 #pragma once
 
-#include <array>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "SandboxDriver.h"
 #include "SandboxScript.h"
 #include "SandboxWorld.h"
 #include "Transcript.h"
@@ -26,12 +25,15 @@
 namespace vek_sandbox {
 
 class HtmlReport;
+class ModelCheck;
+struct PageExplanation;
 
-class SandboxRunner {
+class SandboxRunner final : private DriverListener {
 public:
-  // page: also given every drawn tree (null: no page).
-  SandboxRunner(SandboxWorld& world, Transcript& transcript, HtmlReport* page = nullptr)
-      : world_(world), out_(transcript), page_(page) {}
+  // page: also given every drawn tree (null: no page). check: the models
+  // step with every command and compare what happened (null: no models).
+  SandboxRunner(SandboxWorld& world, Transcript& transcript, HtmlReport* page = nullptr, ModelCheck* check = nullptr)
+      : world_(world), driver_(world), out_(transcript), page_(page), check_(check) {}
   SandboxRunner(const SandboxRunner&) = delete;
   SandboxRunner& operator=(const SandboxRunner&) = delete;
 
@@ -46,51 +48,20 @@ public:
   void Finish();
 
 private:
-  struct HostCounters {
-    int flag, callbacks, transactionSubscribers, exitHandlers, delayed;
-  };
-  using Rgbt = std::array<int, 4>;
-
-  void Dispatch(Command& c);
-  void Open(const Command& c);
-  void Close(const Command& c);
-  void Focus(const Command& c);
-  void Color(Command& c);
-  void Reset(const Command& c);
-  void Draw(const Command& c);
-  void Display(const Command& c);
-  void LockUnlock(const Command& c, int operation);
-  void Redeliver();
-  void Refresh(const Command& c);
-  void Read(const Command& c);
-  void Write(const Command& c);
-  void Activate(const Command& c);
-  void LateType(const Command& c);
-  void Exit();
-
-  void OnRedraw(VEKBaseUnknown* object);
-  void RepaintRequested();
-  std::string DisplayNode(NameId node);  // NodeIconDisplay2 with the node's object
-  std::string LockStatus(NameId component, bool forPage);
-  void ReportPixmapCalls();
-  void ReportCompassCalls();
-  void ReportHostChanges();
-  HostCounters Counters() const;
+  void OnEvent(const Event& e) override;
+  void BeginTree(const Event& e);
+  void TreeRowShown(const Event& e);
+  void Explain(const Event& e, PageExplanation& why) const;
   std::string NameOf(NameId id) const { return std::string(world_.Name(id)); }
-  // Runs a call into the module; an exception it lets out is reported.
-  template <class F>
-  bool Guarded(const std::string& what, F&& call);
 
   SandboxWorld& world_;
+  SandboxDriver driver_;
   Transcript& out_;
   HtmlReport* page_;
-  std::vector<std::string> lateTypes_;
-  std::vector<const VEKBaseUnknown*> redrawRequests_;
-  // For the page: the colour each object was given by its window's colouring.
-  std::unordered_map<NameId, std::unordered_map<NameId, Rgbt>> given_;
-  HostCounters last_{};
-  long baseline_ = 0;
-  bool exited_ = false;
+  ModelCheck* check_;
+  int index_ = 0;                     // of the command playing
+  const Command* command_ = nullptr;  // the one playing
+  std::size_t width_ = 0;             // of the draw being written
 };
 
 }  // namespace vek_sandbox

@@ -22,6 +22,7 @@ extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* from, con
 
 #include "DefaultScenario.h"
 #include "HtmlReport.h"
+#include "ModelCheck.h"
 #include "PosixOnWindows.h"
 #include "SandboxRunner.h"
 #include "SandboxScript.h"
@@ -37,6 +38,7 @@ using namespace vek_sandbox;
 constexpr int kBadInput = 2;   // a bad command line, or a script that is bad or cannot be read
 constexpr int kBadOutput = 3;  // the transcript or the page could not be written in full
 constexpr int kHostFault = 4;  // the host logged a fault: someone broke its contract
+constexpr int kDisagree = 5;   // the module did other than the reference models say
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vek-sandbox: %s\n", message.c_str());
@@ -254,20 +256,25 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
     page = std::make_unique<HtmlReport>();
     if (!pageToStdout && !pageFile.Create(options->htmlPath))
       return Fail(kBadOutput, std::string("cannot write ") + options->htmlPath + ": " + Reason(errno));
-    if (!page->Open()) return Fail(kBadOutput, std::string("cannot write the page: no spool file: ") + Reason(errno));
+    if (!page->Open(options->pageRows))
+      return Fail(kBadOutput, std::string("cannot write the page: no spool file: ") + Reason(errno));
   }
 
   // Second pass: each line plays as soon as it is parsed.
   Transcript transcript(printTranscript ? stdout : nullptr, options->color != 0);
   if (page) transcript.CopyTo(page.get());
   int readError = 0;
-  std::string replayError;
+  std::string replayError, disagreement;
   {
     std::FILE* source = spool ? spool.get() : input.get();
     LineReader reader = source ? LineReader(source) : LineReader(DefaultScenario());
     if (!reader.Rewind()) readError = errno ? errno : EIO;
     SandboxWorld world(*names);
-    SandboxRunner runner(world, transcript, page.get());
+    std::unique_ptr<ModelCheck> check;
+    // The page explains the colours from the models: they run for it even
+    // when they are not to be compared.
+    if (!options->noModel || page) check = std::make_unique<ModelCheck>(world, ModelCheck::Scope::Touched);
+    SandboxRunner runner(world, transcript, page.get(), check.get());
     ScriptParser parser(name, *names, ScriptParser::Mode::Replay);
     runner.Start();
     std::string line;
@@ -284,6 +291,23 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
     }
     if (!readError) readError = reader.Error();
     runner.Finish();
+    // Where the module and the models parted: the command's line, or the
+    // script's last line when it was at the end of the session.
+    if (page && check && options->noModel)
+      if (std::optional<ModelDisagreement> d = check->Outcome())
+        page->NoteModels("Not compared (--no-model), the module and the models part at line " +
+                         std::to_string(d->line ? d->line : parser.Line()) + " (" + d->what +
+                         "): explanations after it are what the models say.");
+    if (check && !options->noModel && !readError && replayError.empty())
+      if (std::optional<ModelDisagreement> d = check->Outcome()) {
+        disagreement = name + ":" + std::to_string(d->line ? d->line : parser.Line()) + ": ";
+        if (d->what == ModelCheck::kCannotFollow)
+          disagreement +=
+              "the model cannot follow this command, so the session was not compared from here on: " + d->module;
+        else
+          disagreement +=
+              "the module and the model disagree (" + d->what + "): module: " + d->module + "; model: " + d->model;
+      }
   }
   transcript.Flush();
 
@@ -291,6 +315,10 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
   if (readError) status = CannotRead(name, Reason(readError));
   if (!replayError.empty()) status = Fail(kBadInput, replayError);
   if (transcript.Failed()) status = Fail(kBadOutput, "cannot write the transcript: " + Reason(transcript.Error()));
+  if (!disagreement.empty() && status == 0) {
+    std::fprintf(stderr, "%s\n", disagreement.c_str());
+    status = kDisagree;
+  }
   // Each host fault was printed when it happened; the session broke the host's contract.
   if (const std::size_t faults = VEKHostTesting::HostFaults().size(); faults != 0 && status == 0)
     status = Fail(kHostFault, "the host logged " + std::to_string(faults) + " fault(s) during the session");

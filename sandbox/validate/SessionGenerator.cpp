@@ -1,6 +1,7 @@
 #include "SessionGenerator.h"
 
 #include <climits>
+#include <map>
 #include <random>
 
 #include "PaletteModel.h"
@@ -33,11 +34,73 @@ const std::vector<vek_model::Rgb>& TiePoints() {
   return points;
 }
 
-constexpr int kMaxWindows = 3, kMaxComponents = 6, kMaxContainers = 3, kMaxNodes = 7, kMaxLateTypes = 2;
+// The command kinds a session may draw from. Each session takes its own
+// subset (swarm testing): a session without colourings plays the cache far
+// more often, one without the cache reaches deep colouring states.
+enum Kind {
+  kLayout,
+  kOpenNew,
+  kReopen,
+  kClose,
+  kFocus,
+  kRegister,
+  kUnregister,
+  kUnload,
+  kNode,
+  kColor,
+  kReset,
+  kDraw,
+  kDisplay,
+  kLock,
+  kRedeliver,
+  kRefresh,
+  kEndTransaction,
+  kRead,
+  kWrite,
+  kActivate,
+  kRefreshCompass,
+  kLateType,
+  kEnvironment,
+  kWindowAnswers,
+  kHostAnswers,
+  kRepeat,
+  kKinds
+};
+// How often a kind is drawn among those a session has.
+constexpr int kWeights[kKinds] = {1, 1, 1, 1, 1, 2, 1, 1, 1, 3, 2, 3, 1, 2, 1, 1, 2, 3, 1, 1, 1, 1, 1, 1, 1, 2};
+
+// Result codes a host may answer: success, a positive success, the common
+// failures.
+const std::vector<std::string>& Codes() {
+  static const std::vector<std::string> codes = {"0", "1", "0x80004005", "0x80004002", "0x8000FFFF", "-1"};
+  return codes;
+}
 
 class Generator {
 public:
-  explicit Generator(std::uint64_t seed) : rng_(seed) {}
+  explicit Generator(std::uint64_t seed) : rng_(seed) {
+    // The swarm: each kind is in with even odds, at least three are.
+    int in = 0;
+    while (in < 3) {
+      in = 0;
+      for (int k = 0; k < kKinds; ++k) in += (kinds_[k] = Chance(2)) ? 1 : 0;
+    }
+    for (int k = 0; k < kKinds; ++k) totalWeight_ += kinds_[k] ? kWeights[k] : 0;
+    // Small pools, so that the same values meet again.
+    maxWindows_ = 1 + Below(3);
+    maxComponents_ = 1 + Below(6);
+    maxContainers_ = 1 + Below(3);
+    maxNodes_ = 1 + Below(7);
+    int colours = 1 + Below(4);
+    for (int i = 0; i < colours; ++i) colours_.push_back(FreshColour());
+    // An exact tie between two reference colours in one pool out of three.
+    if (Chance(3) && !TiePoints().empty()) {
+      const vek_model::Rgb& t = Pick(TiePoints());
+      colours_.push_back({t.r, t.g, t.b});
+    }
+    static const std::vector<std::string> users = {"alice", "bob"};
+    users_ = Chance(2) ? std::vector<std::string>{Pick(users)} : users;
+  }
 
   std::vector<std::string> Session(int length) {
     if (Chance(8)) Emit(Chance(2) ? "setenv PSD_NO_RESERVE_CACHE 1" : "setenv PSD_NO_RESERVE_CACHE");
@@ -56,13 +119,18 @@ private:
     return items[static_cast<std::size_t>(Below(static_cast<int>(items.size())))];
   }
   void Emit(std::string line) { lines_.push_back(std::move(line)); }
+  // A command worth playing again later, as it stands.
+  void EmitKept(std::string line) {
+    kept_.push_back(line);
+    Emit(std::move(line));
+  }
 
   std::string Window() {
-    if (windows_.empty() || (static_cast<int>(windows_.size()) < kMaxWindows && Chance(8))) OpenNew();
+    if (windows_.empty() || (static_cast<int>(windows_.size()) < maxWindows_ && Chance(8))) OpenNew();
     return Pick(windows_);
   }
   std::string Component() {
-    if (components_.empty() || (static_cast<int>(components_.size()) < kMaxComponents && Chance(6))) NewComponent();
+    if (components_.empty() || (static_cast<int>(components_.size()) < maxComponents_ && Chance(6))) NewComponent();
     return Pick(components_);
   }
   std::string ComponentOrNull() { return Chance(10) ? "null" : Component(); }
@@ -80,11 +148,15 @@ private:
   }
   std::string Refusals() {
     if (!Chance(6)) return "";
+    return std::string(" refuse=") + RefusalList(false);
+  }
+  std::string RefusalList(bool noneAllowed) {
     static const char* const words[] = {"access", "behavior", "customization"};
     std::string list;
     for (const char* w : words)
       if (Chance(2)) list.append(list.empty() ? "" : ",").append(w);
-    return list.empty() ? " refuse=access" : std::string(" refuse=") + list;
+    if (list.empty()) return noneAllowed ? "none" : "access";
+    return list;
   }
   void NewComponent() {
     std::string name = std::string("a") + std::to_string(components_.size() + 1);
@@ -96,7 +168,7 @@ private:
     Emit(line);
   }
   std::string Container() {
-    if (containers_.empty() || (static_cast<int>(containers_.size()) < kMaxContainers && Chance(6))) NewContainer();
+    if (containers_.empty() || (static_cast<int>(containers_.size()) < maxContainers_ && Chance(6))) NewContainer();
     return Pick(containers_);
   }
   void NewContainer() {
@@ -108,7 +180,7 @@ private:
     Emit(std::string("container ") + name + (in.empty() ? "" : std::string(" in=") + in));
   }
   std::string Node() {
-    if (nodes_.empty() || (static_cast<int>(nodes_.size()) < kMaxNodes && Chance(3))) NewNode();
+    if (nodes_.empty() || (static_cast<int>(nodes_.size()) < maxNodes_ && Chance(3))) NewNode();
     return Pick(nodes_);
   }
   void NewNode() {
@@ -137,21 +209,24 @@ private:
         return Below(256);
     }
   }
-  // A colour: any channels, a reference colour, or one step from one (ties included).
-  std::vector<int> Colour() {
+  // A colour: any channels, a reference colour exactly or one step from one (ties included).
+  std::vector<int> FreshColour() {
     if (Chance(4) && !TiePoints().empty()) {
       const vek_model::Rgb& t = Pick(TiePoints());
       return {t.r, t.g, t.b};
     }
     if (Chance(3)) {
       const vek_model::Rgb& c = vek_model::kReferenceColors[Below(vek_model::kReferenceColorCount)];
+      if (Chance(3)) return {c.r, c.g, c.b};  // exactly
       return {c.r + Below(3) - 1, c.g + (Chance(2) ? 0 : Below(65) - 32), c.b + Below(3) - 1};
     }
     return {Channel(), Channel(), Channel()};
   }
+  // Mostly one of the session's pool, so that an exact colour comes back.
+  std::vector<int> Colour() { return Chance(4) ? FreshColour() : Pick(colours_); }
   void Color() {
     std::string w = Window();
-    if (Chance(20)) return Emit(std::string("color ") + w + " list=null");
+    if (Chance(20)) return EmitKept(std::string("color ") + w + " list=null");
     int n = Below(5);
     std::string line = std::string("color ") + w;
     std::vector<std::string> used;
@@ -165,7 +240,15 @@ private:
       for (int k = 0; k < keep; ++k)
         line.append(k ? "," : ":").append(std::to_string(values[static_cast<std::size_t>(k)]));
     }
-    Emit(line);
+    lastColor_[w] = line;
+    EmitKept(line);
+  }
+  void Reset() {
+    std::string w = Window();
+    Emit(std::string("reset ") + w);
+    // The same colouring again after its reset, now or a little later.
+    auto it = lastColor_.find(w);
+    if (it != lastColor_.end() && Chance(2)) pending_.push_back(it->second);
   }
 
   void Display() {
@@ -195,84 +278,214 @@ private:
     if (n == 0) list = "none";
     int nu = Chance(8) ? Below(4) : n, ns = Chance(8) ? Below(4) : n;
     std::string line = std::string(Chance(2) ? "write " : "write-or-reset ") + list + std::string(" users=") +
-                       Texts(nu, {"alice", "bob"}) + std::string(" statuses=") + Texts(ns, statuses);
+                       Texts(nu, users_) + std::string(" statuses=") + Texts(ns, statuses);
     if (line.rfind("write-or-reset", 0) == 0) line += Chance(3) ? " set=0" : " set=1";
-    Emit(line);
+    EmitKept(line);
+  }
+  void Lock() {
+    std::string line =
+        std::string(Chance(2) ? "lock " : "unlock ") + (Chance(12) ? "none" : ComponentList(3)) + " by=" + Pick(users_);
+    if (Chance(6)) line += " list-result=0x80004005";
+    EmitKept(line);
+  }
+
+  void Environment() {
+    switch (Below(3)) {
+      case 0:
+        return Emit("setenv PSD_NO_RESERVE_CACHE 1");
+      case 1:
+        return Emit("setenv PSD_NO_RESERVE_CACHE");
+      default:
+        return Emit("unsetenv PSD_NO_RESERVE_CACHE");
+    }
+  }
+  void WindowAnswers() {
+    std::string w = Window();
+    std::string line = std::string("answers ") + w;
+    bool refuse = Chance(2), update = !refuse || Chance(2);
+    if (refuse) line += std::string(" refuse=") + RefusalList(true);
+    if (update) line += std::string(" update=") + Pick(Codes());
+    EmitKept(line);
+  }
+  void HostAnswers() {
+    static const char* const keys[] = {"event-manager", "refresh-events", "space"};
+    EmitKept(std::string("host ") + keys[Below(3)] + (Chance(2) ? "=no" : "=yes"));
+  }
+
+  Kind DrawKind() {
+    int at = Below(totalWeight_);
+    for (int k = 0; k < kKinds; ++k) {
+      if (!kinds_[k]) continue;
+      if (at < kWeights[k]) return static_cast<Kind>(k);
+      at -= kWeights[k];
+    }
+    return kRead;
   }
 
   void Step() {
-    switch (Below(27)) {
-      case 0:
+    if (!pending_.empty() && Chance(2)) {
+      std::string line = pending_.front();
+      pending_.erase(pending_.begin());
+      return Emit(line);
+    }
+    switch (DrawKind()) {
+      case kLayout:
         return Emit(Chance(3) ? "layout none" : "layout new");
-      case 1:
+      case kOpenNew:
         return OpenNew(), void();
-      case 2:
+      case kReopen:
         return Emit(std::string("open ") + Window() + Refusals());
-      case 3:
+      case kClose:
         return Emit(std::string("close ") + Window());
-      case 4:
+      case kFocus:
         return Emit(std::string("focus ") + (Chance(5) ? std::string("none") : Window()));
-      case 5:
-      case 6:
-        return Emit(std::string("register ") + Window());
-      case 7:
-        return Emit(std::string("unregister ") + Window());
-      case 8:
-        return Emit(std::string("unload ") + Component());
-      case 9:
+      case kRegister:
+        return EmitKept(std::string("register ") + Window());
+      case kUnregister: {
+        std::string w = Window();
+        Emit(std::string("unregister ") + w);
+        if (Chance(2)) pending_.push_back(std::string("register ") + w);  // registered again
+        return;
+      }
+      case kUnload:
+        return Emit(std::string(Chance(3) ? "load " : "unload ") + Component());
+      case kNode:
         return NewNode();
-      case 10:
-      case 11:
-      case 12:
+      case kColor:
         return Color();
-      case 13:
-        return Emit(std::string("reset ") + Window());
-      case 14:
-      case 15:
+      case kReset:
+        return Reset();
+      case kDraw:
         return Emit(std::string("draw ") + Window());
-      case 16:
+      case kDisplay:
         return Display();
-      case 17:
-        return Emit(std::string(Chance(2) ? "lock " : "unlock ") + ComponentList(3) +
-                    " by=" + (Chance(2) ? "alice" : "bob"));
-      case 18:
+      case kLock:
+        return Lock();
+      case kRedeliver:
         return Emit("redeliver");
-      case 19:
-        return Emit(std::string("refresh ") + ComponentList(2));
-      case 20:
+      case kRefresh:
+        return EmitKept(std::string("refresh ") + (Chance(12) ? "none" : ComponentList(2)));
+      case kEndTransaction:
         return Emit("end-transaction");
-      case 21:
-      case 22:
+      case kRead:
         return Emit(std::string("read ") + ComponentOrNull());
-      case 23:
+      case kWrite:
         return Write();
-      case 24: {
+      case kActivate: {
         static const std::vector<std::string> quadrants = {"North", "East", "South", "West", "Up", "north"};
         std::string q = Pick(quadrants);
-        return Emit(std::string("activate ") + q + std::string(" Q_") + q + std::string("_") +
-                    std::to_string(Below(9)));
+        return EmitKept(std::string("activate ") + q + std::string(" Q_") + q + std::string("_") +
+                        std::to_string(Below(9)));
       }
-      case 25: {
+      case kRefreshCompass: {
         // The empty identifier is the bare command.
         static const std::vector<std::string> ids = {"Q_North_1",   "Q_South_x", "pre_West_suf", "Q_East", "a__b",
                                                      "noseparator", "_East_",    "x_Up_y",       ""};
         const std::string& id = Pick(ids);
         return Emit(id.empty() ? std::string("refresh-compass") : std::string("refresh-compass ") + id);
       }
-      default: {
+      case kLateType: {
         std::string t = std::string("t") + std::to_string(1 + Below(kMaxLateTypes + 1));
         if (Chance(2)) return Emit(std::string("late-type ") + t + (Chance(3) ? " rendering=no" : ""));
         return Emit(std::string("check-type ") + t);
       }
+      case kEnvironment:
+        return Environment();
+      case kWindowAnswers:
+        return WindowAnswers();
+      case kHostAnswers:
+        return HostAnswers();
+      case kRepeat:
+      case kKinds:
+        // A command played earlier, word for word: the same colouring, the
+        // same notification's content, the same answers.
+        if (kept_.empty()) return Emit(std::string("read ") + ComponentOrNull());
+        return Emit(Pick(kept_));
     }
   }
 
+  static constexpr int kMaxLateTypes = 2;
+
   std::mt19937_64 rng_;
+  bool kinds_[kKinds] = {};
+  int totalWeight_ = 0;
+  int maxWindows_ = 3, maxComponents_ = 6, maxContainers_ = 3, maxNodes_ = 7;
+  std::vector<std::vector<int>> colours_;
+  std::vector<std::string> users_;
   std::vector<std::string> lines_;
   std::vector<std::string> windows_, components_, containers_, nodes_;
+  std::vector<std::string> kept_, pending_;
+  std::map<std::string, std::string> lastColor_;
 };
 
+// The small alphabet: 2 windows, 3 objects, 3 colours (an exact reference
+// colour, an exact tie between two, one out of range), the environment
+// switch, and one notification of each kind (lock, refresh, window,
+// transaction end).
+const std::vector<std::string>& Preamble() {
+  static const std::vector<std::string> lines = {
+      "open w1",
+      "open w2",
+      "component a1 plm=P1",
+      "component a2 plm=P2 resolvable=no",
+      "component a3",
+      "container c1 in=w1",
+      "container c2 in=w2",
+      "node n1 icon=I_Part in=c1 object=a1",
+      "node n2 icon=I_Part in=c1 object=a2",
+      "node n3 icon=I_Product in=c2 object=a3",
+      "node n4 icon=I_Product in=c2 object=a1",
+      "register w1",
+  };
+  return lines;
+}
+
 }  // namespace
+
+const std::vector<std::string>& ExhaustiveAlphabet() {
+  static const std::vector<std::string> alphabet = {
+      "register w2",
+      "unregister w1",
+      "color w1 a1:128,128,128,0 a2:128,128,64,0",
+      "color w2 a3:300,-5,20,0 a1:128,128,64,0",
+      "reset w1",
+      "draw w1",
+      "draw w2",
+      "setenv PSD_NO_RESERVE_CACHE 1",
+      "read a1",
+      "lock a1,a2,a3 by=alice",
+      "refresh a1",
+      "close w2",
+      "end-transaction",
+      "activate East Q_East_1",
+  };
+  return alphabet;
+}
+
+std::uint64_t ExhaustiveSessions(int most) {
+  std::uint64_t total = 0, power = 1;
+  for (int k = 1; k <= most; ++k) total += power *= ExhaustiveAlphabet().size();
+  return total;
+}
+
+std::vector<std::string> ExhaustiveSession(std::uint64_t index, int most) {
+  const std::uint64_t n = ExhaustiveAlphabet().size();
+  std::uint64_t power = n;
+  int length = 1;
+  while (length < most && index >= power) {
+    index -= power;
+    power *= n;
+    ++length;
+  }
+  std::vector<std::string> lines = Preamble();
+  std::vector<std::string> tail(static_cast<std::size_t>(length));
+  for (int i = length - 1; i >= 0; --i) {
+    tail[static_cast<std::size_t>(i)] = ExhaustiveAlphabet()[index % n];
+    index /= n;
+  }
+  lines.insert(lines.end(), tail.begin(), tail.end());
+  return lines;
+}
 
 std::vector<std::string> GenerateSession(std::uint64_t seed, int length) { return Generator(seed).Session(length); }
 

@@ -1,10 +1,11 @@
-// Plays a parsed session against the host stand-in and the loaded module,
-// and after every command compares what the module did with what the
-// reference models say it must do: the pixmap calls on every node drawn,
-// the redraw requests, g_bIsOneQuadrantActivated, the cache's answers and
-// switch, the compass calls and results, the references held on every
-// component and container, and the components left alive at the end.
-// The module's global state must be fresh: run one session per process.
+// Plays a parsed session through the sandbox's host driver against the
+// loaded module, and after every command compares what the module did with
+// what the reference models say it must do (ModelCheck): the pixmap calls on
+// every node drawn, the redraw requests, g_bIsOneQuadrantActivated, the
+// cache's answers and switch, the compass calls and results, the references
+// held on every component and container, and the components left alive at
+// the end. The module's global state must be fresh: run one session per
+// process.
 #pragma once
 
 #include <string>
@@ -25,7 +26,9 @@ struct SessionOutcome {
   Disagreement disagreement;
 };
 
-// progress, when given, is set to the index of the command being played.
-SessionOutcome PlaySession(const std::vector<vek_sandbox::Command>& commands, volatile int* progress = nullptr);
+// names: the table the commands' ids refer to. progress, when given, is set
+// to the index of the command being played.
+SessionOutcome PlaySession(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+                           volatile int* progress = nullptr);
 
 }  // namespace vek_validate

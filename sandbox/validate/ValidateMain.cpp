@@ -1,12 +1,15 @@
-// `vek-sandbox --validate`: random sessions played against the loaded module
-// and the reference models; the first disagreement is shrunk and printed as
-// a script that `vek-sandbox SCRIPT` replays.
+// `vek-sandbox --validate`: random sessions (or, with --exhaustive, every
+// small one) played against the loaded module and the reference models; the
+// first disagreement is shrunk and printed as a script that
+// `vek-sandbox SCRIPT` replays. --coverage reports the models' transitions
+// the run reached.
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ModelCoverage.h"
 #include "SandboxScript.h"
 #include "SandboxSessionEntry.h"
 #include "SessionGenerator.h"
@@ -29,7 +32,7 @@ std::string Text(const std::vector<std::string>& lines) {
 std::optional<Disagreement> Test(const std::vector<std::string>& lines) {
   vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(lines), "session");
   if (parsed.error) return std::nullopt;
-  SessionOutcome outcome = PlayIsolated(parsed.commands);
+  SessionOutcome outcome = PlayIsolated(parsed.commands, *parsed.names);
   if (outcome.agreed) return std::nullopt;
   return outcome.disagreement;
 }
@@ -58,10 +61,11 @@ void MakeVisible(std::vector<std::string>& lines, Disagreement& d) {
 // comments just before that command, so the script explains itself.
 std::string Report(const Shrunk& shrunk, const VEKValidateOptions& o, unsigned long long session, int original) {
   const Disagreement& d = shrunk.disagreement;
-  std::string out = "# vek-sandbox --validate --seed " + std::to_string(o.seed) + " --length " +
-                    std::to_string(o.length) + ": session " + std::to_string(session + 1) + " disagrees (" + d.what +
-                    ").\n# Shrunk from " + std::to_string(original) + " to " + std::to_string(shrunk.lines.size()) +
-                    " lines in " + std::to_string(shrunk.tries) + " tries.\n";
+  std::string run = o.exhaustive > 0 ? "--exhaustive " + std::to_string(o.exhaustive)
+                                     : "--seed " + std::to_string(o.seed) + " --length " + std::to_string(o.length);
+  std::string out = "# vek-sandbox --validate " + run + ": session " + std::to_string(session + 1) + " disagrees (" +
+                    d.what + ").\n# Shrunk from " + std::to_string(original) + " to " +
+                    std::to_string(shrunk.lines.size()) + " lines in " + std::to_string(shrunk.tries) + " tries.\n";
   // The parser numbers commands as they stand, comments excluded.
   vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(shrunk.lines), "session");
   int partingLine = d.command >= 0 && static_cast<std::size_t>(d.command) < parsed.commands.size()
@@ -79,6 +83,33 @@ std::string Report(const Shrunk& shrunk, const VEKValidateOptions& o, unsigned l
   return out;
 }
 
+// What the run reached of the models, and what it never did. False when a
+// reachable one was never reached.
+bool CoverageReport(const std::uint64_t* counts) {
+  int reached = 0, reachable = 0;
+  std::string missed;
+  for (int i = 0; i < vek_model::kReachCount; ++i) {
+    const vek_model::ReachInfo& info = vek_model::Describe(i);
+    if (info.unreachable) continue;
+    ++reachable;
+    if (counts[i]) {
+      ++reached;
+    } else {
+      missed += std::string("  never: ") + info.name + "\n";
+    }
+  }
+  std::printf("coverage: %d of %d reachable transitions and outcomes of the models reached\n", reached, reachable);
+  for (int i = 0; i < vek_model::kReachCount; ++i) {
+    const vek_model::ReachInfo& info = vek_model::Describe(i);
+    if (info.unreachable)
+      std::printf("  %12s  %s (unreachable: %s)\n", "-", info.name, info.unreachable);
+    else
+      std::printf("  %12llu  %s\n", static_cast<unsigned long long>(counts[i]), info.name);
+  }
+  std::fputs(missed.c_str(), stdout);
+  return reached == reachable;
+}
+
 }  // namespace
 
 }  // namespace vek_validate
@@ -86,25 +117,37 @@ std::string Report(const Shrunk& shrunk, const VEKValidateOptions& o, unsigned l
 extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateOptions* options) {
   using namespace vek_validate;
   const VEKValidateOptions& o = *options;
+  if (o.sessionChild) return ServeChildSession(o.coverage != 0);
   if (!IsolationAvailable()) {
     std::fputs("vek-sandbox: --validate needs a process per session, which this platform's build lacks\n", stderr);
     return 2;
   }
-  std::printf("seed %llu\n", o.seed);
-  std::printf("validating %s: %llu sessions of %d commands\n", o.modulePath, o.sessions, o.length);
+  SetChildModule(o.modulePath);
+  const bool exhaustive = o.exhaustive > 0;
+  const unsigned long long sessions = exhaustive ? ExhaustiveSessions(o.exhaustive) : o.sessions;
+  if (exhaustive) {
+    std::printf("validating %s: every session of 1 to %d commands of %zu after a preamble of %zu: %llu sessions\n",
+                o.modulePath, o.exhaustive, ExhaustiveAlphabet().size(), ExhaustiveSession(0, 1).size() - 1, sessions);
+  } else {
+    std::printf("seed %llu\n", o.seed);
+    std::printf("validating %s: %llu sessions of %d commands\n", o.modulePath, sessions, o.length);
+  }
   std::fflush(stdout);
+  std::vector<std::uint64_t> counts(vek_model::kReachCount, 0);
+  std::uint64_t* coverage = o.coverage ? counts.data() : nullptr;
   const auto start = Clock::now();
   auto last = start;
   unsigned long long played = 0, commands = 0;
-  for (unsigned long long s = 0; s < o.sessions; ++s) {
-    std::vector<std::string> lines = GenerateSession(SessionSeed(o.seed, s), o.length);
+  for (unsigned long long s = 0; s < sessions; ++s) {
+    std::vector<std::string> lines =
+        exhaustive ? ExhaustiveSession(s, o.exhaustive) : GenerateSession(SessionSeed(o.seed, s), o.length);
     vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(lines), "session");
     if (parsed.error) {
       std::fprintf(stderr, "vek-sandbox: generated session %llu does not parse: %s\n", s + 1,
                    parsed.error->ToString().c_str());
       return 2;
     }
-    SessionOutcome outcome = PlayIsolated(parsed.commands);
+    SessionOutcome outcome = PlayIsolated(parsed.commands, *parsed.names, coverage);
     ++played;
     commands += parsed.commands.size();
     if (!outcome.agreed) {
@@ -140,7 +183,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
     if (o.progress && Clock::now() - last > std::chrono::milliseconds(200)) {
       last = Clock::now();
       double seconds = std::chrono::duration<double>(last - start).count();
-      std::fprintf(stderr, "\r\033[K%llu of %llu sessions, %.0f sessions/s", played, o.sessions,
+      std::fprintf(stderr, "\r\033[K%llu of %llu sessions, %.0f sessions/s", played, sessions,
                    seconds > 0 ? static_cast<double>(played) / seconds : 0.0);
     }
   }
@@ -148,5 +191,6 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("summary: %llu sessions agree, %llu commands, %.1f s, %.0f sessions/s\n", played, commands, seconds,
               seconds > 0 ? static_cast<double>(played) / seconds : 0.0);
+  if (coverage && !CoverageReport(coverage)) return 3;
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "SandboxScript.h"
@@ -53,10 +54,18 @@ public:
   void SetOpenIn(NameId window, VEKFrmLayout* layout);
   // Null for kNoName (the script's "null").
   VEKPLMComponent* Component(NameId component) const;
-  // The component made for this implementation object, or kNoName.
-  NameId ComponentOf(const VEKBaseUnknown* object) const;
+  // The component made for this implementation object, or kNoName: found
+  // by its address, never by its name.
+  NameId ComponentOf(const VEKBaseUnknown* object);
+  // The window made for this host window, or kNoName.
+  NameId WindowOf(const VEKFrmWindow* window) const;
   VEKGraphNode* Node(NameId node) const;
   NameId ObjectOf(NameId node) const { return At(node).component; }
+  NameId ContainerOf(NameId node) const { return At(node).container; }
+  // What the world made for the name (null when nothing, or no memory for it).
+  const VEKBaseUnknown* Object(NameId id) const { return At(id).object; }
+  // The layouts made, in order: a layout's index, or -1 for null or another.
+  int LayoutIndex(const VEKFrmLayout* layout) const;
   // Every window made, in the order of their names' declaration.
   const std::vector<NameId>& Windows() const { return windows_; }
 
@@ -73,8 +82,8 @@ public:
   // handed out, since the last take (in the order it happened).
   std::vector<NameId> TakeTouchedNodes();
   std::vector<NameId> TakeWatchedWindows();
-  // Every node and window, for a last look when the session ends.
-  std::vector<NameId> AllNodes() const;
+  // Every name of the kind the world made an object for, in id order.
+  std::vector<NameId> AllOf(NameKind kind) const;
 
   // The notification delivered last, kept so that it can be delivered again.
   void KeepNotification(VEKNotification* notification);
@@ -113,6 +122,8 @@ private:
   std::vector<NameId> windows_;
   std::vector<VEKFrmLayout*> layouts_;
   std::vector<NameId> touched_, watched_;
+  std::vector<std::pair<const VEKBaseUnknown*, NameId>> byAddress_;  // components; sorted up to sorted_
+  std::size_t sorted_ = 0;
   std::uint32_t drawStamp_ = 0;
   VEKNotification* lastNotification_ = nullptr;
 };

@@ -44,6 +44,7 @@ public:
     return VEKFrmWindow::QueryInterface(iid, out);
   }
   using VEKBaseUnknown::QueryInterface;
+  NameId Id() const { return id_; }
   bool watched = false;
 
 private:
@@ -84,7 +85,10 @@ void SandboxWorld::AddComponent(NameId component, const std::string& plm, bool r
   VEKPLMIdentificator* identity = plm.empty() ? nullptr : new VEKPLMIdentificator(plm.c_str());
   auto* made = new VEKPLMComponent(std::string(Name(component)).c_str(), identity, redraw);
   if (identity) identity->Release();  // the component holds its own reference
-  if (made) VEKHostTesting::SetResolvable(made, resolvable);
+  if (made) {
+    VEKHostTesting::SetResolvable(made, resolvable);
+    byAddress_.emplace_back(made, component);
+  }
   At(component).object = made;
 }
 
@@ -132,27 +136,32 @@ VEKFrmLayout* SandboxWorld::OpenIn(NameId window) const {
 }
 
 void SandboxWorld::SetOpenIn(NameId window, VEKFrmLayout* layout) {
-  std::uint32_t mark = 0;
-  // The current layout is nearly always the newest one.
-  for (std::size_t i = layouts_.size(); layout && i-- > 0;)
-    if (layouts_[i] == layout) {
-      mark = static_cast<std::uint32_t>(i + 1);
-      break;
-    }
-  At(window).mark = mark;
+  At(window).mark = static_cast<std::uint32_t>(LayoutIndex(layout) + 1);
 }
 
 VEKPLMComponent* SandboxWorld::Component(NameId component) const {
   return component == kNoName ? nullptr : static_cast<VEKPLMComponent*>(At(component).object);
 }
 
-NameId SandboxWorld::ComponentOf(const VEKBaseUnknown* object) const {
-  // The host component carries its script name.
-  auto* component = dynamic_cast<const VEKPLMComponent*>(object);
-  if (!component) return kNoName;
-  NameId id = names_.Find(component->Name());
-  if (id == kNoName || names_.Kind(id) != NameKind::Component || At(id).object != component) return kNoName;
-  return id;
+NameId SandboxWorld::ComponentOf(const VEKBaseUnknown* object) {
+  if (sorted_ != byAddress_.size()) {  // components came since the last look
+    std::sort(byAddress_.begin(), byAddress_.end());
+    sorted_ = byAddress_.size();
+  }
+  auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(object, kNoName));
+  return it != byAddress_.end() && it->first == object ? it->second : kNoName;
+}
+
+NameId SandboxWorld::WindowOf(const VEKFrmWindow* window) const {
+  auto* tracked = dynamic_cast<const TrackedWindow*>(window);
+  return tracked ? tracked->Id() : kNoName;
+}
+
+int SandboxWorld::LayoutIndex(const VEKFrmLayout* layout) const {
+  // The current layout is nearly always the newest one.
+  for (std::size_t i = layouts_.size(); layout && i-- > 0;)
+    if (layouts_[i] == layout) return static_cast<int>(i);
+  return -1;
 }
 
 VEKGraphNode* SandboxWorld::Node(NameId node) const { return static_cast<VEKGraphNode*>(At(node).object); }
@@ -235,12 +244,11 @@ std::vector<NameId> SandboxWorld::TakeWatchedWindows() {
   return taken;
 }
 
-std::vector<NameId> SandboxWorld::AllNodes() const {
-  std::vector<NameId> nodes;
+std::vector<NameId> SandboxWorld::AllOf(NameKind kind) const {
+  std::vector<NameId> all;
   for (std::size_t id = 0; id < entries_.size(); ++id)
-    if (entries_[id].object && names_.Kind(static_cast<NameId>(id)) == NameKind::Node)
-      nodes.push_back(static_cast<NameId>(id));
-  return nodes;
+    if (entries_[id].object && names_.Kind(static_cast<NameId>(id)) == kind) all.push_back(static_cast<NameId>(id));
+  return all;
 }
 
 void SandboxWorld::KeepNotification(VEKNotification* notification) {
@@ -267,6 +275,8 @@ void SandboxWorld::Release() {
   windows_.clear();
   touched_.clear();
   watched_.clear();
+  byAddress_.clear();
+  sorted_ = 0;
 }
 
 }  // namespace vek_sandbox

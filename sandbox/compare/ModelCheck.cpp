@@ -1,0 +1,560 @@
+#include "ModelCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "ModelCoverage.h"
+#include "VEKApplicationFrame.h"
+#include "VEKNavigationTree.h"
+#include "VEKHostTesting.h"
+
+namespace vek_sandbox {
+
+namespace {
+
+constexpr int kNullId = vek_model::kNull;  // the models' null pointer
+
+std::string Hex(long code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  if (items.empty()) return "nothing";
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : "; ") + item;
+  return out;
+}
+
+std::string ReadingText(long result, const std::optional<std::string>& status, const std::optional<std::string>& user) {
+  std::string text = Hex(result);
+  text += status ? ", lockStatus \"" + *status + "\"" : ", lockStatus untouched";
+  text += user ? ", lockUser \"" + *user + "\"" : ", lockUser untouched";
+  return text;
+}
+
+std::vector<int> Ints(const std::vector<NameId>& ids) { return {ids.begin(), ids.end()}; }
+
+}  // namespace
+
+ModelCheck::ModelCheck(const SandboxWorld& world, Scope scope)
+    : world_(world),
+      scope_(scope),
+      noRedraw_(world.Names().Size()),
+      hostReferences_(world.Names().Size()),
+      isWatched_(world.Names().Size()) {}
+
+void ModelCheck::Part(const std::string& what, const std::string& module, const std::string& model) {
+  if (!found_) found_ = ModelDisagreement{index_, line_, what, module, model};
+}
+
+void ModelCheck::PartQuietly(const std::string& what, const std::string& module, const std::string& model) {
+  if (!quiet_) quiet_ = ModelDisagreement{index_, line_, what, module, model};
+}
+
+std::string ModelCheck::NameOf(NameId id) const { return id == kNoName ? "null" : std::string(world_.Name(id)); }
+
+int& ModelCheck::HostReferences(NameId id) { return hostReferences_[static_cast<std::size_t>(id)]; }
+
+void ModelCheck::Watch(NameId id) {
+  if (id == kNoName || scope_ == Scope::Everything || isWatched_[static_cast<std::size_t>(id)]) return;
+  isWatched_[static_cast<std::size_t>(id)] = 1;
+  watched_.push_back(id);
+}
+
+vek_model::CacheComponent ModelCheck::CacheKey(NameId id) const {
+  if (id == kNoName) return {kNullId, ""};
+  auto it = plm_.find(id);
+  return {id, it == plm_.end() ? "component:" + std::to_string(id) : "plm:" + it->second};
+}
+
+std::vector<vek_model::CacheComponent> ModelCheck::CacheKeys(const std::vector<NameId>& ids) const {
+  std::vector<vek_model::CacheComponent> keys;
+  keys.reserve(ids.size());
+  for (NameId id : ids) keys.push_back(CacheKey(id));
+  return keys;
+}
+
+bool ModelCheck::Resolves(const std::string& key) const {
+  if (key.rfind("plm:", 0) != 0) return false;
+  auto it = byPlm_.find(key.substr(4));
+  if (it == byPlm_.end()) return false;
+  for (NameId id : it->second)
+    if (const VEKPLMComponent* c = world_.Component(id); c && VEKHostTesting::Resolvable(c)) return true;
+  return false;
+}
+
+int ModelCheck::CurrentLayout() const {
+  const int index = world_.LayoutIndex(VEKFrmLayout::GetCurrentLayout());
+  return index < 0 ? kNullId : index;
+}
+
+void ModelCheck::WatchComponents() {
+  for (NameId id = 0; scope_ == Scope::Touched && static_cast<std::size_t>(id) < world_.Names().Size(); ++id)
+    if (world_.Names().Kind(id) == NameKind::Component) Watch(id);
+}
+
+void ModelCheck::ExpectRedraws(const std::vector<int>& asked) {
+  for (int id : asked) {
+    Watch(id);
+    if (!noRedraw_[static_cast<std::size_t>(id)]) expectedRedraws_.emplace_back(id, 1);
+  }
+}
+
+void ModelCheck::Before(const Command& c, int index) {
+  command_ = &c;
+  index_ = index;
+  line_ = c.line;
+  expectedRead_.reset();
+  expectedResult_.reset();
+  expectedCompass_.reset();
+  compassWindow_ = kNoName;
+  if (found_ || c.verb == Verb::Comment || c.verb == Verb::Blank) return;
+  const bool flag = coloring_.Flag();
+  Step(c);
+  if (flag && !coloring_.Flag()) flagClear_ = {c.verb, c.id, c.line};
+  if (c.verb == Verb::Color) {
+    coloredAt_.erase(c.id);
+    for (const auto& record : coloring_.Records())
+      if (record.window == c.id && record.active) coloredAt_[c.id] = c.line;
+  }
+  if (c.verb == Verb::Reset || c.verb == Verb::Unregister) coloredAt_.erase(c.id);
+}
+
+int ModelCheck::ColoredAt(NameId window) const {
+  auto it = coloredAt_.find(window);
+  return it == coloredAt_.end() ? 0 : it->second;
+}
+
+void ModelCheck::Step(const Command& c) {
+  switch (c.verb) {
+    case Verb::Layout:
+    case Verb::Focus:
+    case Verb::SetEnv:
+    case Verb::UnsetEnv:
+    case Verb::Load:
+    case Verb::Comment:
+    case Verb::Blank:
+      break;
+    case Verb::Open:
+      SetRefusals(windows_[c.id], c.refuse);
+      if (!world_.OpenIn(c.id) && VEKFrmLayout::GetCurrentLayout()) cache_.WindowNotified(CurrentLayout());
+      break;
+    case Verb::Answers:
+      if (c.refuseGiven) SetRefusals(windows_[c.id], c.refuse);
+      break;
+    case Verb::Host:
+      if (c.eventManager == 0 && eventManager_) {
+        cache_.EventManagerGone();
+        eventManager_ = false;
+      }
+      if (c.eventManager == 1) eventManager_ = true;
+      if (c.refreshEvents >= 0) refreshEvents_ = c.refreshEvents == 1;
+      if (c.space >= 0) space_ = c.space == 1;
+      break;
+    case Verb::Close:
+      if (VEKFrmLayout* layout = world_.OpenIn(c.id)) cache_.WindowNotified(world_.LayoutIndex(layout));
+      break;
+    case Verb::Register:
+      coloring_.Register(c.id);
+      break;
+    case Verb::Unregister:
+      for (const auto& entry : coloring_.Records())
+        if (entry.window == c.id) {
+          for (const auto& indexed : entry.index) Watch(indexed.first);
+          for (int container : entry.containers) Watch(container);
+        }
+      coloring_.Unregister(c.id);
+      break;
+    case Verb::Component:
+      if (!c.plm.empty()) {
+        plm_[c.id] = c.plm;
+        byPlm_[c.plm].push_back(c.id);
+      }
+      noRedraw_[static_cast<std::size_t>(c.id)] = c.redraw ? 0 : 1;
+      HostReferences(c.id) = 1;  // the world's
+      break;
+    case Verb::Unload:
+      break;
+    case Verb::Container:
+      HostReferences(c.id) = 1;
+      for (NameId w : c.ids) {
+        windows_[w].containers.push_back(c.id);
+        ++HostReferences(c.id);
+      }
+      break;
+    case Verb::Node:
+      HostReferences(c.id) = 1;
+      if (c.containerId != kNoName) ++HostReferences(c.containerId);
+      if (c.objectId != kNoName) ++HostReferences(c.objectId);
+      Watch(c.containerId);
+      Watch(c.objectId);
+      break;
+    case Verb::Color: {
+      WindowFacts& w = windows_[c.id];
+      std::vector<int> ids;
+      std::vector<int> values[4];
+      ids.reserve(c.colors.size());
+      for (const ColorItem& item : c.colors) {
+        ids.push_back(item.id);
+        Watch(item.id);
+        for (std::size_t k = 0; k < item.values.size() && k < 4; ++k) values[k].push_back(item.values[k]);
+      }
+      for (const auto& entry : coloring_.Records())
+        if (entry.window == c.id)
+          for (const auto& indexed : entry.index) Watch(indexed.first);
+      for (int container : w.containers) Watch(container);
+      ExpectRedraws(coloring_.Set(c.id, w.refuseAccess ? nullptr : &w.containers, c.nullList ? nullptr : &ids,
+                                  std::move(values[0]), std::move(values[1]), std::move(values[2]),
+                                  std::move(values[3])));
+      expectedResult_ = 0;
+      break;
+    }
+    case Verb::Reset:
+      ExpectRedraws(coloring_.Reset(c.id));
+      expectedResult_ = 0;
+      break;
+    case Verb::Draw:
+    case Verb::Display:
+      break;
+    case Verb::Lock:
+    case Verb::Unlock: {
+      if (!eventManager_) break;  // nothing publishes it
+      for (NameId id : c.ids)
+        if (id != kNoName) {
+          ++HostReferences(id);
+          Watch(id);
+        }
+      for (NameId id : keptIds_)
+        if (id != kNoName) {
+          --HostReferences(id);
+          Watch(id);
+        }
+      keptIds_ = c.ids;
+      keptId_ = ++notifications_;
+      keptLock_ = c.verb == Verb::Lock;
+      keptUser_ = c.user;
+      keptRecordable_ = c.listResult >= 0;
+      Publish();
+      for (NameId id : c.ids) Watch(id);
+      break;
+    }
+    case Verb::Redeliver:
+      if (keptId_ && eventManager_) Publish();
+      break;
+    case Verb::Refresh: {
+      std::vector<NameId> named;
+      for (NameId id : c.ids)
+        if (id != kNoName) {
+          named.push_back(id);
+          Watch(id);
+        }
+      cache_.Refresh(CacheKeys(named), !c.ids.empty());
+      break;
+    }
+    case Verb::EndTransaction:
+      cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
+      WatchComponents();  // the purge may let any record go
+      break;
+    case Verb::Read:
+      expectedRead_ = Read(c.id);
+      Watch(c.id);
+      break;
+    case Verb::Write:
+    case Verb::WriteOrReset:
+      expectedResult_ = cache_.Write(CacheKeys(c.ids), c.users, c.statuses, c.verb == Verb::Write || c.set != 0);
+      for (NameId id : c.ids) Watch(id);
+      break;
+    case Verb::Activate:
+    case Verb::RefreshCompass: {
+      vek_model::CompassWindow compass;
+      if (VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout())
+        if (VEKFrmWindow* w = layout->GetCurrentWindow()) {
+          compassWindow_ = world_.WindowOf(w);
+          const WindowFacts& facts = windows_[compassWindow_];
+          compass.exists = true;
+          compass.behavior = !facts.refuseBehavior;
+          compass.customization = !facts.refuseCustomization;
+          compass.customizationRefusal = E_NOINTERFACE;
+          compass.updateResult = VEKHostTesting::UpdateBehaviorResult(w);
+        }
+      expectedCompass_ = c.verb == Verb::Activate ? vek_model::ActivateQuadrant(compass, c.name, c.value)
+                                                  : vek_model::RefreshCompass(compass, c.name);
+      break;
+    }
+    case Verb::LateType:
+      lateTypes_[c.name] = c.rendering;
+      break;
+    case Verb::CheckType: {
+      auto it = lateTypes_.find(c.name);
+      expectedResult_ = it != lateTypes_.end() && it->second ? 1 : 0;
+      vek_model::Reached(*expectedResult_ ? vek_model::Reach::CheckTypeImplemented
+                                          : vek_model::Reach::CheckTypeNotImplemented);
+      break;
+    }
+    case Verb::Exit:
+      cache_.Exit();
+      WatchComponents();
+      break;
+    default:
+      Part(kCannotFollow, c.text, "cannot follow this command");
+      break;
+  }
+}
+
+void ModelCheck::SetRefusals(WindowFacts& w, const std::vector<std::string>& refuse) {
+  auto refused = [&](const char* word) { return std::find(refuse.begin(), refuse.end(), word) != refuse.end(); };
+  w.refuseAccess = refused("access");
+  w.refuseBehavior = refused("behavior");
+  w.refuseCustomization = refused("customization");
+}
+
+// The kept notification reaches the service (when it is subscribed), which
+// then holds it as the last one it looked at.
+void ModelCheck::Publish() {
+  cache_.LockUnlock(keptId_, CacheKeys(keptIds_), keptLock_, keptUser_, keptRecordable_);
+  if (cache_.LastNotification() == keptId_) {
+    rememberedId_ = keptId_;
+    rememberedIds_ = keptIds_;
+  }
+}
+
+// References the notification the module holds as its last one has on a
+// component, where the world no longer keeps it itself.
+int ModelCheck::RememberedReferences(NameId component) const {
+  if (cache_.LastNotification() != rememberedId_ || rememberedId_ == keptId_) return 0;
+  return static_cast<int>(std::count(rememberedIds_.begin(), rememberedIds_.end(), component));
+}
+
+vek_model::CacheReading ModelCheck::Read(NameId component) {
+  return cache_.Read(CacheKey(component), std::getenv("PSD_NO_RESERVE_CACHE") != nullptr, CurrentLayout(),
+                     eventManager_, refreshEvents_);
+}
+
+// What a display of the node with these candidates must call.
+void ModelCheck::ExpectDisplay(NameId node, const std::vector<int>& candidates,
+                               std::vector<std::string>& expected) const {
+  const VEKGraphNode* n = world_.Node(node);
+  const std::string icon = n ? VEKHostTesting::DefaultIcon(n).Str() : "";
+  expected.emplace_back("ResetNodePixmaps");
+  if (std::optional<std::string> colour = coloring_.ColorIcon(world_.ContainerOf(node), candidates, drawn_)) {
+    expected.push_back("SetNodePixmap(" + *colour + ")");
+    expected.push_back("SetNodeSecondaryPixmap(" + std::string(VEKGraphNode::isPixmapNameValid(icon.c_str())) +
+                       ",0,0,1)");
+  } else {
+    expected.push_back("SetNodePixmap(" + icon + ")");
+  }
+}
+
+void ModelCheck::CompareDisplay(const Event& e) {
+  std::vector<std::string> expected;
+  const NameId object = world_.ObjectOf(e.subject);
+  if (e.kind == EventKind::Row || e.pixmaps == PixmapCause::Repaint) {
+    ExpectDisplay(e.subject, object == kNoName ? std::vector<int>{} : std::vector<int>{object}, expected);
+  } else if (e.pixmaps == PixmapCause::Display && command_) {
+    const Command& c = *command_;
+    if (c.via == DisplayVia::Single) {
+      if (c.ids.front() != kNoName) ExpectDisplay(e.subject, {c.ids.front()}, expected);
+    } else if (c.via == DisplayVia::Default) {
+      ExpectDisplay(e.subject, object == kNoName ? std::vector<int>{} : std::vector<int>{object}, expected);
+    } else {
+      ExpectDisplay(e.subject, Ints(c.ids), expected);
+    }
+  }
+  if (e.calls != expected)
+    Part("icons", "node " + NameOf(e.subject) + ": " + Joined(e.calls),
+         "node " + NameOf(e.subject) + ": " + Joined(expected));
+}
+
+void ModelCheck::CompareRead(const CacheAnswer& got, const vek_model::CacheReading& expected, NameId component) {
+  vek_model::CacheReading have{got.result, got.lockStatus, got.lockUser};
+  if (!(have == expected))
+    Part("cache", "getCacheValue(" + NameOf(component) + ") = " + ReadingText(got.result, got.lockStatus, got.lockUser),
+         ReadingText(expected.result, expected.lockStatus, expected.lockUser));
+}
+
+void ModelCheck::OnEvent(const Event& e) {
+  if (found_) return;
+  switch (e.kind) {
+    case EventKind::Note:
+    case EventKind::EndOfScript:
+    case EventKind::HostChange:
+      break;
+    case EventKind::TreeBegin:
+      drawn_ = e.subject;
+      break;
+    case EventKind::TreeEnd:
+      drawn_ = kNoName;
+      break;
+    case EventKind::Raised:
+      Part("exception", e.text, "no exception");
+      break;
+    case EventKind::NoTreeUpdate:
+      Part("host", NameOf(e.subject) + " does not answer VEKIPLMCompassTreeUpdate", "the adapter");
+      break;
+    case EventKind::Result:
+      if (e.call == "getCacheValue") {
+        if (expectedRead_) CompareRead(e.answer, *expectedRead_, e.subject);
+      } else if (e.call == "ActivateQuadrantById" || e.call == "RefreshCompass") {
+        if (expectedCompass_) {
+          // Calls on another window's compass came as Compass events, and parted there.
+          if (compassWindow_ != kNoName && !expectedCompass_->calls.empty())
+            Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));
+          else if (e.code != expectedCompass_->result)
+            Part("result", "compass call = " + Hex(e.code), Hex(expectedCompass_->result));
+        }
+      } else if (e.call == "CheckQuadrantImplementation") {
+        if (expectedResult_ && e.code != *expectedResult_)
+          Part("result", e.text + " = " + std::to_string(e.code), std::to_string(*expectedResult_));
+      } else if (expectedResult_ && e.code != *expectedResult_) {
+        Part("result", e.call + " = " + Hex(e.code), Hex(*expectedResult_));
+      }
+      break;
+    case EventKind::Pixmaps:
+      CompareDisplay(e);
+      break;
+    case EventKind::Row: {
+      CompareDisplay(e);
+      // The drawn tree shows the lock status while the cache is on.
+      const NameId object = world_.ObjectOf(e.subject);
+      if (object == kNoName || found_) break;
+      const bool on = e.lock.state != LockLook::CacheOff;
+      if (on != cache_.Active())
+        Part("cache", std::string("isLockCacheActive() = ") + (on ? "1" : "0"), cache_.Active() ? "1" : "0");
+      if (e.lock.state == LockLook::Unreadable)
+        Part("exception", "getCacheValue of a drawn node raised", "no exception");
+      if (e.lock.state == LockLook::Read) {
+        vek_model::CacheReading expected = Read(object);
+        if (expected.lockUser && expected.lockUser->empty()) expected.lockUser.reset();
+        if (expected.lockStatus && expected.lockStatus->empty()) expected.lockStatus.reset();
+        CompareRead(e.lock.answer, expected, object);
+      }
+      break;
+    }
+    case EventKind::Redraw:
+      gotRedraws_.emplace_back(e.subject, static_cast<int>(e.count));
+      break;
+    case EventKind::Compass: {
+      // Only an activation or a refresh of the compass calls it, and only
+      // the current window's.
+      const bool expected = expectedCompass_ && e.subject == compassWindow_;
+      const std::vector<std::string> none;
+      const std::vector<std::string>& want = expected ? expectedCompass_->calls : none;
+      if (e.calls != want) Part("compass", "compass of " + NameOf(e.subject) + ": " + Joined(e.calls), Joined(want));
+      if (expected) compassWindow_ = kNoName;  // compared
+      break;
+    }
+    case EventKind::HostFault:
+      Part("host fault", e.text, "no host fault");
+      break;
+    case EventKind::References: {
+      long want = hostReferences_[static_cast<std::size_t>(e.subject)];
+      if (world_.Names().Kind(e.subject) == NameKind::Component)
+        want += coloring_.ObjectReferences(e.subject) + cache_.References(e.subject) + RememberedReferences(e.subject);
+      else
+        want += coloring_.ContainerReferences(e.subject);
+      if (e.count != want)
+        PartQuietly("references", NameOf(e.subject) + " holds " + std::to_string(e.count) + " references",
+                    std::to_string(want) + " (" + std::to_string(hostReferences_[static_cast<std::size_t>(e.subject)]) +
+                        " of the host)");
+      break;
+    }
+    case EventKind::State:
+      if ((e.state.flag != 0) != coloring_.Flag())
+        Part("flag", "g_bIsOneQuadrantActivated " + std::to_string(e.state.flag), coloring_.Flag() ? "1" : "0");
+      else if (e.state.cacheActive != cache_.Active())
+        Part("cache", std::string("isLockCacheActive() = ") + (e.state.cacheActive ? "1" : "0"),
+             cache_.Active() ? "1" : "0");
+      else if (e.state.transactionSubscriptions != cache_.TransactionSubscriptions())
+        Part("cache", std::to_string(e.state.transactionSubscriptions) + " end-of-transaction subscription(s)",
+             std::to_string(cache_.TransactionSubscriptions()));
+      break;
+    case EventKind::LiveLeft:
+      if (holdsNothing_ && e.count != 0)
+        Part("live components", std::to_string(e.count) + " left alive after the host exited", "none");
+      break;
+  }
+}
+
+void ModelCheck::Ask(SandboxDriver& driver) {
+  if (found_) return;
+  driver.ReportState(*this);
+  if (scope_ == Scope::Everything) {
+    driver.ReportReferences(nullptr, *this);
+  } else {
+    driver.ReportReferences(&watched_, *this);
+    for (NameId id : watched_) isWatched_[static_cast<std::size_t>(id)] = 0;
+    watched_.clear();
+  }
+}
+
+void ModelCheck::After() {
+  if (!found_) {
+    // Every request the models expect, and no other.
+    auto merged = [](std::vector<std::pair<NameId, int>>& requests) {
+      std::sort(requests.begin(), requests.end());
+      std::size_t out = 0;
+      for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (out && requests[out - 1].first == requests[i].first)
+          requests[out - 1].second += requests[i].second;
+        else
+          requests[out++] = requests[i];
+      }
+      requests.resize(out);
+    };
+    merged(expectedRedraws_);
+    merged(gotRedraws_);
+    for (std::size_t e = 0, g = 0; !found_ && (e < expectedRedraws_.size() || g < gotRedraws_.size());) {
+      const bool takeExpected =
+          g == gotRedraws_.size() || (e < expectedRedraws_.size() && expectedRedraws_[e].first <= gotRedraws_[g].first);
+      const bool takeGot =
+          e == expectedRedraws_.size() || (g < gotRedraws_.size() && gotRedraws_[g].first <= expectedRedraws_[e].first);
+      const NameId id = takeExpected ? expectedRedraws_[e].first : gotRedraws_[g].first;
+      const long want = takeExpected ? expectedRedraws_[e++].second : 0;
+      const long got = takeGot ? gotRedraws_[g++].second : 0;
+      if (got != want)
+        Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times",
+             std::to_string(want) + " times");
+    }
+    if (expectedCompass_ && compassWindow_ != kNoName && !expectedCompass_->calls.empty())
+      Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));
+  }
+  expectedRedraws_.clear();
+  gotRedraws_.clear();
+  command_ = nullptr;
+}
+
+void ModelCheck::BeforeEnd(bool exited) {
+  command_ = nullptr;
+  index_ = -1;
+  line_ = 0;
+  expectedRead_.reset();
+  expectedResult_.reset();
+  expectedCompass_.reset();
+  if (!exited && !found_) {
+    cache_.Exit();
+    WatchComponents();
+  }
+  // What the module's records still hold is theirs to keep: only when they
+  // hold nothing must nothing be left alive.
+  holdsNothing_ = true;
+  for (NameId id = 0; static_cast<std::size_t>(id) < world_.Names().Size(); ++id) {
+    const NameKind kind = world_.Names().Kind(id);
+    if ((kind == NameKind::Component && coloring_.ObjectReferences(id) != 0) ||
+        (kind == NameKind::Container && coloring_.ContainerReferences(id) != 0)) {
+      holdsNothing_ = false;
+      break;
+    }
+  }
+  for (NameId id = 0; scope_ == Scope::Touched && static_cast<std::size_t>(id) < world_.Names().Size(); ++id) {
+    const NameKind kind = world_.Names().Kind(id);
+    if (kind == NameKind::Component || kind == NameKind::Container) Watch(id);
+  }
+}
+
+void ModelCheck::AtFinish() { command_ = nullptr; }
+
+}  // namespace vek_sandbox

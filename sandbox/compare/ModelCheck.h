@@ -1,0 +1,144 @@
+// Steps the reference models with each command a session plays and
+// compares every observable the driver reports with what they say: the
+// pixmap calls of every display, the redraw requests, the result codes, the
+// cache's answers and switch, the compass calls, g_bIsOneQuadrantActivated,
+// the end-of-transaction subscription, the references held on components
+// and containers, host faults, exceptions, and the components left alive.
+//
+// For each command, with a driver that plays into this check (alone or
+// beside other listeners):
+//   check.Before(command, index);        // the models take the command
+//   driver.Run(command, listener);       // the events are compared as they come
+//   check.Ask(driver);                   // the host's state and references
+//   check.After();
+// and at the end:
+//   check.BeforeEnd(driver.Exited()); driver.EndOfScript(listener); check.Ask(driver); check.After();
+//   driver.Finish(listener); check.AtFinish();
+// The first disagreement is kept (Found); the models are not stepped
+// further once there is one. One on the references held shows in no
+// transcript: it is kept apart (Quiet) while the session goes on.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ColoringModel.h"
+#include "LockCacheModel.h"
+#include "SandboxDriver.h"
+#include "SandboxScript.h"
+#include "SandboxWorld.h"
+#include "UtilitiesModel.h"
+
+namespace vek_sandbox {
+
+struct ModelDisagreement {
+  int command = -1;  // index of the command where module and model part; -1: at the end
+  int line = 0;      // its script line; 0: at the end
+  std::string what;  // the observable
+  std::string module, model;
+};
+
+class ModelCheck final : public DriverListener {
+public:
+  enum class Scope {
+    Touched,     // references of what each command names or changes (any session size)
+    Everything,  // references of every component and container after every command
+  };
+  // The observable of a command the models do not know: not compared.
+  static constexpr const char* kCannotFollow = "model";
+
+  ModelCheck(const SandboxWorld& world, Scope scope);
+  ModelCheck(const ModelCheck&) = delete;
+  ModelCheck& operator=(const ModelCheck&) = delete;
+
+  void Before(const Command& c, int index);
+  void OnEvent(const Event& e) override;
+  // Has the driver report what After compares.
+  void Ask(SandboxDriver& driver);
+  void After();
+  void BeforeEnd(bool exited);
+  void AtFinish();
+
+  bool Failed() const { return found_.has_value(); }
+  const std::optional<ModelDisagreement>& Found() const { return found_; }
+  const std::optional<ModelDisagreement>& Quiet() const { return quiet_; }
+  // The one to report: the first loud one, else the quiet one.
+  std::optional<ModelDisagreement> Outcome() const { return found_ ? found_ : quiet_; }
+  const vek_model::ColoringModel& Coloring() const { return coloring_; }
+  // The line of the colouring a window's record holds now (0: none).
+  int ColoredAt(NameId window) const;
+  // The command that last cleared g_bIsOneQuadrantActivated in the models
+  // (line 0: none did).
+  struct FlagClear {
+    Verb verb = Verb::Blank;
+    NameId window = kNoName;
+    int line = 0;
+  };
+  const FlagClear& LastFlagClear() const { return flagClear_; }
+
+private:
+  struct WindowFacts {
+    bool refuseAccess = false, refuseBehavior = false, refuseCustomization = false;
+    std::vector<int> containers;  // what it hands out
+  };
+
+  void Part(const std::string& what, const std::string& module, const std::string& model);
+  void PartQuietly(const std::string& what, const std::string& module, const std::string& model);
+  void Step(const Command& c);
+  static void SetRefusals(WindowFacts& w, const std::vector<std::string>& refuse);
+  void Publish();
+  int RememberedReferences(NameId component) const;
+  vek_model::CacheReading Read(NameId component);
+  void ExpectDisplay(NameId node, const std::vector<int>& candidates, std::vector<std::string>& expected) const;
+  void CompareDisplay(const Event& e);
+  void CompareRead(const CacheAnswer& got, const vek_model::CacheReading& expected, NameId component);
+  void ExpectRedraws(const std::vector<int>& asked);
+  vek_model::CacheComponent CacheKey(NameId id) const;
+  std::vector<vek_model::CacheComponent> CacheKeys(const std::vector<NameId>& ids) const;
+  bool Resolves(const std::string& key) const;
+  int CurrentLayout() const;
+  std::string NameOf(NameId id) const;
+  int& HostReferences(NameId id);
+  void Watch(NameId id);
+  void WatchComponents();
+
+  const SandboxWorld& world_;
+  Scope scope_;
+  vek_model::ColoringModel coloring_;
+  vek_model::LockCacheModel cache_;
+  std::unordered_map<NameId, WindowFacts> windows_;
+  std::unordered_map<NameId, std::string> plm_;                 // components with a PLM identity
+  std::unordered_map<std::string, std::vector<NameId>> byPlm_;  // the same, by identity
+  std::vector<unsigned char> noRedraw_;                         // by component id
+  std::vector<int> hostReferences_;                             // held by the sandbox's world, by id
+  std::unordered_map<std::string, bool> lateTypes_;
+  // The notification kept for a redeliver.
+  int keptId_ = 0, notifications_ = 0;
+  std::vector<NameId> keptIds_;
+  bool keptLock_ = false, keptRecordable_ = true;
+  std::string keptUser_;
+  // The notification the module holds as the last one it looked at.
+  int rememberedId_ = -1;
+  std::vector<NameId> rememberedIds_;
+  // What the application answers now.
+  bool eventManager_ = true, refreshEvents_ = true, space_ = true;
+  NameId drawn_ = kNoName;  // the window whose tree is being drawn
+  // The command being played, and what it must show.
+  const Command* command_ = nullptr;
+  int index_ = -1, line_ = 0;
+  std::optional<vek_model::CacheReading> expectedRead_;
+  std::optional<long> expectedResult_;
+  std::optional<vek_model::Activation> expectedCompass_;
+  NameId compassWindow_ = kNoName;
+  std::vector<std::pair<NameId, int>> expectedRedraws_, gotRedraws_;  // of the command playing
+  std::vector<NameId> watched_;                                       // whose references to compare after the command
+  std::vector<unsigned char> isWatched_;
+  std::unordered_map<NameId, int> coloredAt_;
+  FlagClear flagClear_;
+  bool holdsNothing_ = false;
+  std::optional<ModelDisagreement> found_, quiet_;
+};
+
+}  // namespace vek_sandbox

@@ -1,0 +1,199 @@
+// Plays parsed commands against the host stand-in and the module, and tells
+// what happened as events: the one place that drives the host. Everything
+// happens when the script says so: notifications, redraws and transaction
+// ends included.
+//
+// To play a session:
+//   SandboxWorld world(names);        // the NameTable the commands' ids refer to
+//   SandboxDriver driver(world);
+//   driver.Start(listener);
+//   for (each command) driver.Run(command, listener);  // in script order
+//   driver.Finish(listener);         // the host exits if the script did not say so
+// The listener sees each event as it happens and may keep what it needs:
+// an event's texts and lists live only for the call. A command costs what
+// it touches: nothing walks every node or window (Finish aside).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SandboxScript.h"
+#include "SandboxWorld.h"
+
+namespace vek_sandbox {
+
+enum class EventKind {
+  // The host's own account of what it did ("a new layout is current"): text.
+  Note,
+  // The end of the script came without an exit: the host exits now.
+  EndOfScript,
+  // A call into the module let an exception out: call, text (the whole account).
+  Raised,
+  // A call into the module returned: call (the function), text (the call as
+  // written, with its arguments), code (what it returned). getCacheValue
+  // also has subject (the component) and answer.
+  Result,
+  // The window does not answer VEKIPLMCompassTreeUpdate: subject, code.
+  NoTreeUpdate,
+  // Pixmap calls made on a node: subject, calls, and how (pixmaps).
+  Pixmaps,
+  // A draw: subject (the window), tree (its rows, for their names and
+  // depths); then a Row event a node, then TreeEnd.
+  TreeBegin,
+  // A drawn node: subject, depth, calls (of its display), icon and
+  // secondary (what it shows now), lock (what the cache says of its object).
+  Row,
+  TreeEnd,
+  // The module asked a component to redraw: subject, count (times). The
+  // Pixmaps events (Repaint) of its nodes follow.
+  Redraw,
+  // Calls the module made on a window's compass: subject, calls.
+  Compass,
+  // A host counter changed: text (its name), code (before), count (after).
+  HostChange,
+  // The host logged a fault during the command: text.
+  HostFault,
+  // The references a component or container holds after the command:
+  // subject, count. Given when asked (SandboxDriver::ReportReferences).
+  References,
+  // After Finish: count (components still alive beyond those of the start).
+  LiveLeft,
+  // What the host and the module hold now: state. Given when asked
+  // (SandboxDriver::ReportState).
+  State,
+};
+
+// Why a node got pixmap calls.
+enum class PixmapCause {
+  Display,  // the `display` command asked
+  Repaint,  // the host drew the nodes of a component that asked to redraw
+  Stray,    // outside any display the sandbox asked for
+};
+
+// What getCacheValue gave; an output left as it was is none.
+struct CacheAnswer {
+  long result = 0;
+  std::optional<std::string> lockStatus, lockUser;
+};
+
+// The lock status a drawn node's object has.
+struct LockLook {
+  enum State { NoComponent, CacheOff, Unreadable, Read } state = NoComponent;
+  CacheAnswer answer;  // Read: getCacheValue with outputs that were empty
+};
+
+struct HostState {
+  int flag = 0;                      // g_bIsOneQuadrantActivated
+  bool cacheActive = false;          // isLockCacheActive()
+  int transactionSubscriptions = 0;  // to the application's transaction ends
+};
+
+struct Event {
+  EventKind kind = EventKind::Note;
+  NameId subject = kNoName;
+  std::string call;
+  std::string text;
+  long code = 0;
+  long count = 0;
+  int depth = 0;
+  PixmapCause pixmaps = PixmapCause::Display;
+  std::vector<std::string> calls;
+  std::string icon, secondary;
+  CacheAnswer answer;
+  LockLook lock;
+  HostState state;
+  const std::vector<TreeRow>* tree = nullptr;
+};
+
+class DriverListener {
+public:
+  virtual ~DriverListener() = default;
+  virtual void OnEvent(const Event& event) = 0;
+};
+
+// Keeps every event, for tests and small sessions.
+class EventLog final : public DriverListener {
+public:
+  void OnEvent(const Event& event) override { events.push_back(event); }
+  std::vector<Event> events;
+};
+
+class SandboxDriver {
+public:
+  explicit SandboxDriver(SandboxWorld& world) : world_(world) {}
+  SandboxDriver(const SandboxDriver&) = delete;
+  SandboxDriver& operator=(const SandboxDriver&) = delete;
+  ~SandboxDriver();
+
+  // The application starts: its window extensions, a session, a layout.
+  void Start(DriverListener& listener);
+  // The command is used up: what it holds is let go as soon as it has been
+  // used (a colouring's items once the host's lists are made from them).
+  void Run(Command& command, DriverListener& listener);
+  // The references these components and containers hold now (null: every
+  // one the world made).
+  void ReportReferences(const std::vector<NameId>* ids, DriverListener& listener);
+  // The host's state: the flag, the cache's switch, the subscriptions.
+  void ReportState(DriverListener& listener);
+  // The host exits, as at the end of a script that did not say so (nothing
+  // when it did).
+  void EndOfScript(DriverListener& listener);
+  // The host exits if the script did not say so, the sandbox gives back what
+  // it made, and components still alive are reported.
+  void Finish(DriverListener& listener);
+
+  bool Exited() const { return exited_; }
+
+private:
+  struct HostCounters {
+    int flag, callbacks, transactionSubscribers, exitHandlers, delayed;
+  };
+
+  void Dispatch(Command& c);
+  void Open(const Command& c);
+  void Answers(const Command& c);
+  void HostAnswers(const Command& c);
+  void Close(const Command& c);
+  void Focus(const Command& c);
+  void Color(Command& c);
+  void Reset(const Command& c);
+  void Draw(const Command& c);
+  void Display(const Command& c);
+  void LockUnlock(const Command& c, int operation);
+  void Redeliver();
+  void Refresh(const Command& c);
+  void Read(const Command& c);
+  void Write(const Command& c);
+  void Activate(const Command& c);
+  void LateType(const Command& c);
+  void SetEnv(const Command& c);
+  void Exit();
+  void AfterCommand(const Command* c);
+
+  void Note(std::string text);
+  void Emit(Event& e) { listener_->OnEvent(e); }
+  void ResultOf(const std::string& call, std::string text, long code);
+  std::vector<std::string> DisplayNode(NameId node);  // NodeIconDisplay2 with the node's object
+  LockLook LockOf(NameId component);
+  void Repaint();
+  void ReportStrayCalls();
+  void ReportCompassCalls();
+  void ReportHostChanges();
+  void ReportHostFaults();
+  HostCounters Counters() const;
+  // Runs a call into the module; an exception it lets out is reported.
+  template <class F>
+  bool Guarded(const std::string& what, F&& call);
+
+  SandboxWorld& world_;
+  DriverListener* listener_ = nullptr;
+  std::vector<std::string> lateTypes_;
+  std::vector<const VEKBaseUnknown*> redrawRequests_;
+  HostCounters last_{};
+  long baseline_ = 0;
+  std::size_t faultsSeen_ = 0;
+  bool started_ = false, exited_ = false, finished_ = false;
+};
+
+}  // namespace vek_sandbox
