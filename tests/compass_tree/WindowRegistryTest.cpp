@@ -120,14 +120,20 @@ TEST_F(WindowRegistryTest, LookupsOnEmptyRegistryFindNothing) {
 }
 
 TEST_F(WindowRegistryTest, ContainerLookupGivesTheEarliestRecordAndMatchesOnlyContainers) {
-  VEKCompassInTreeEnabler::RegisterWindow(a_);
-  VEKCompassInTreeEnabler::RegisterWindow(b_);
+  // The records hold what their windows hand out when a colouring is set.
+  auto* c = Make<VEKFrmWindow>("C");  // no container of its own
   VEKNavigContainer* shared = Make<VEKNavigContainer>("shared");
   VEKPLMComponent* notAContainer = MakeComponent("part");
-  Record(1)->containers.Append(VEKBaseUnknown_var(notAContainer));
-  Record(1)->containers.Append(VEKBaseUnknown_var(shared));
-  Record(2)->containers.Append(VEKBaseUnknown_var(ContainerOf(b_)));
-  Record(2)->containers.Append(VEKBaseUnknown_var(shared));
+  c->AddNavigContainer(notAContainer);
+  c->AddNavigContainer(shared);
+  b_->AddNavigContainer(shared);
+  VEKCompassInTreeEnabler::RegisterWindow(c);
+  VEKCompassInTreeEnabler::RegisterWindow(b_);
+  VEKPLMComponent* part = MakeComponent("coloured");
+  ASSERT_EQ(SetColors(c, {part}, {{1, 2, 3}}), 0);
+  ASSERT_EQ(SetColors(b_, {part}, {{1, 2, 3}}), 0);
+  ASSERT_EQ(Record(1)->containers.Size(), 2);
+  ASSERT_EQ(Record(2)->containers.Size(), 2);
 
   auto& manager = *g_pCompassInTreeManager;
   EXPECT_EQ(manager.FindRecordByContainer(VEKINavigContainer_var(shared)), 1);
