@@ -69,7 +69,7 @@ bool RegistryKeyTable::Grow() noexcept {
 
 bool RegistryKeyTable::Link(RegistryPlace& place) noexcept {
   place.next = nullptr;
-  if (!slots_ || (used_ + 1) * 2 > mask_ + 1) {
+  if (!slots_ || (used_ + 1) * 4 > mask_ + 1) {  // at most a quarter full: short runs
     if (!Grow()) return false;
   }
   Slot* slot = SlotOf(place.key);
