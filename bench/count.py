@@ -190,6 +190,77 @@ def total(c):
     return sum(c.values())
 
 
+# The simulated caches of --cache: callgrind's first level (32 KiB, 8-way, 64-byte lines, apart for
+# instructions and data) and its last level, the size of this machine's L3 (32 MiB, 16-way).
+CACHE_OPTIONS = ["--I1=32768,8,64", "--D1=32768,8,64", "--LL=33554432,16,64"]
+CACHE_CASES = r"^(display/N=1000000/|get_cache_value_(hit|miss)/by_(identity|object)/N=1000000$)"
+
+
+def dump_events(path):
+    """(tag, {event: count}) of one callgrind dump, from its summary line."""
+    events, tag, summary = None, None, None
+    with open(path) as f:
+        for line in f:
+            if line.startswith("events:"):
+                events = line.split()[1:]
+            elif line.startswith("desc: Trigger: Client Request: "):
+                tag = line[len("desc: Trigger: Client Request: "):].rstrip("\n")
+            elif line.startswith("summary:"):
+                summary = [int(v) for v in line.split()[1:]]
+    if events is None or summary is None:
+        sys.exit(f"{path}: no events")
+    return tag, dict(zip(events, summary))
+
+
+def cache_case(program, name, iterations, workdir):
+    """{label: {event: per operation}} for the case and its baseline, under the cache simulation."""
+    out = os.path.join(workdir, re.sub(r"[^A-Za-z0-9]+", "_", name))
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, VEK_BENCH_COUNT=str(iterations))
+    cmd = ["valgrind", "--tool=callgrind", "--cache-sim=yes"] + CACHE_OPTIONS + [
+        "--collect-atstart=no", "--dump-line=no", f"--callgrind-out-file={out}/cg.out", program,
+        f"--benchmark_filter=^(baseline/)?{re.escape(name)}/iterations:",
+        f"--benchmark_out={out}/results.json", "--benchmark_out_format=json"]
+    run = subprocess.run(cmd, env=env, capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit(f"{name}: vek_bench failed under callgrind\n{run.stderr[-3000:]}")
+    per = {re.sub(r"/iterations:.*", "", b["name"]): max(b.get("per", 1), 1)
+           for b in json.load(open(f"{out}/results.json"))["benchmarks"]}
+    dumps = {}
+    for file in os.listdir(out):
+        if re.fullmatch(r"cg\.out\.\d+", file):
+            tag, events = dump_events(os.path.join(out, file))
+            label, _, its = tag.rpartition(" ")
+            if its != "warm":
+                dumps.setdefault(label, {})[int(its)] = events
+    result = {}
+    for label, runs in dumps.items():
+        (k, small), (k2, large) = sorted(runs.items())
+        result[label] = {e: (large[e] - small[e]) / ((k2 - k) * per[label]) for e in large}
+    return result
+
+
+def last_level(events):
+    return events.get("ILmr", 0) + events.get("DLmr", 0) + events.get("DLmw", 0)
+
+
+def first_level(events):
+    return events.get("I1mr", 0) + events.get("D1mr", 0) + events.get("D1mw", 0)
+
+
+def print_cache(cases, counted):
+    print("simulated caches: " + " ".join(CACHE_OPTIONS) + " (size in bytes, ways, line bytes)")
+    print()
+    print("| case | last-level misses/op | baseline | beyond the baseline | first-level misses/op | baseline |"
+          " goal: at most the baseline's + 1 |")
+    print("|---|---:|---:|---:|---:|---:|---|")
+    for name, c in zip(cases, counted):
+        m, b = c[name], c["baseline/" + name]
+        verdict = "met" if last_level(m) <= last_level(b) + 1 else "missed"
+        print(f"| {name} | {last_level(m):.2f} | {last_level(b):.2f} | {last_level(m) - last_level(b):+.2f} | "
+              f"{first_level(m):.2f} | {first_level(b):.2f} | {verdict} |")
+
+
 PRESCRIBED = os.path.join(ROOT, "bench", "prescribed-calls.txt")
 SHARES = ["prescribed", "optional", "own", "harness"]
 SHARE_TITLES = {"prescribed": "prescribed host calls", "optional": "optional host calls", "own": "module's own",
@@ -412,8 +483,17 @@ def main():
     ap.add_argument("--iterations", type=int, default=2000, help="K of a per-operation case (default 2000)")
     ap.add_argument("--functions", type=int, default=0, metavar="N",
                     help="also list each case's N costliest functions per operation")
+    ap.add_argument("--cache", action="store_true",
+                    help="count cache misses under callgrind's cache simulation instead (default cases: "
+                         "display at N=10^6, getCacheValue at 10^6 records)")
     args = ap.parse_args()
     program = os.path.realpath(os.path.join(args.build, "bin", "vek_bench"))
+    if args.cache:
+        cases = list_cases(program, args.cases or CACHE_CASES)
+        with tempfile.TemporaryDirectory() as workdir, ThreadPoolExecutor(max_workers=max(args.jobs, 1)) as pool:
+            counted = list(pool.map(lambda n: cache_case(program, n, args.iterations, workdir), cases))
+        print_cache(cases, counted)
+        return
     cases = list_cases(program, args.cases)
     files = defining_files(program)
     if not cases:

@@ -5,6 +5,7 @@
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
+#include "InterfaceQuery.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKIGraphContainerAccess.h"
 #include "WindowColoringRecord.h"
@@ -87,7 +88,8 @@ inline int RecordHolding(const VEKINavigContainer_var& container) {
   for (const RegistryPlace* place = g_WindowRegistryIndex.FirstOfContainer(wanted->GetImpl(0)); place;
        place = place->next) {
     const WindowColoringRecord& record = *place->record;
-    VEKINavigContainer_var held(record.containers[place->slot].GetPointer());
+    const VEKINavigContainer_var held =
+        QueryInterfaceOf<VEKINavigContainer>(record.containers[place->slot].GetPointer(), IID_VEKINavigContainer);
     if (held && held == wanted) return record.registry.position;
   }
   return -1;
@@ -210,9 +212,9 @@ const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode
                                                                    VEKUnicodeString& formed, HRESULT& hr) {
   hr = S_OK;
   if (!node || objects.Size() == 0) return nullptr;
-  VEKBaseUnknown_var container = VEKBaseUnknown_var::Adopt(node->GetNodeContainer());
-  if (!container) return nullptr;
-  const int position = RecordHolding(VEKINavigContainer_var(container));
+  const HandedReference container(node->GetNodeContainer());
+  if (!container.get()) return nullptr;
+  const int position = RecordHolding(QueryInterfaceOf<VEKINavigContainer>(container.get(), IID_VEKINavigContainer));
   if (position == -1) return nullptr;
   WindowColoringRecord* record = RecordAt(position);
   if (!record || !record->isActive) return nullptr;
