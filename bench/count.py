@@ -209,6 +209,7 @@ def dump_events(path):
                 summary = [int(v) for v in line.split()[1:]]
     if events is None or summary is None:
         sys.exit(f"{path}: no events")
+    summary += [0] * (len(events) - len(summary))  # trailing zero counts are left out
     return tag, dict(zip(events, summary))
 
 
@@ -236,7 +237,7 @@ def cache_case(program, name, iterations, workdir):
     result = {}
     for label, runs in dumps.items():
         (k, small), (k2, large) = sorted(runs.items())
-        result[label] = {e: (large[e] - small[e]) / ((k2 - k) * per[label]) for e in large}
+        result[label] = {e: (large[e] - small.get(e, 0)) / ((k2 - k) * per[label]) for e in large}
     return result
 
 

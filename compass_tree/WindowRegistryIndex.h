@@ -159,8 +159,8 @@ private:
 
   RegistryKeyTable windows_;
   RegistryKeyTable containers_;
-  int followed_ = 0;     // the registry size the tables answer for
-  bool lost_ = false;    // the tables must be built again
+  int followed_ = 0;      // the registry size the tables answer for
+  bool lost_ = false;     // the tables must be built again
   bool leaving_ = false;  // between Leaving and Removed
 };
 
