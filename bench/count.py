@@ -214,28 +214,32 @@ def dump_events(path):
 
 
 def cache_case(program, name, iterations, workdir):
-    """{label: {event: per operation}} for the case and its baseline, under the cache simulation."""
-    out = os.path.join(workdir, re.sub(r"[^A-Za-z0-9]+", "_", name))
-    os.makedirs(out, exist_ok=True)
-    env = dict(os.environ, VEK_BENCH_COUNT=str(iterations))
-    cmd = ["valgrind", "--tool=callgrind", "--cache-sim=yes"] + CACHE_OPTIONS + [
-        "--collect-atstart=no", "--dump-line=no", f"--callgrind-out-file={out}/cg.out", program,
-        f"--benchmark_filter=^(baseline/)?{re.escape(name)}/iterations:",
-        f"--benchmark_out={out}/results.json", "--benchmark_out_format=json"]
-    run = subprocess.run(cmd, env=env, capture_output=True, text=True)
-    if run.returncode != 0:
-        sys.exit(f"{name}: vek_bench failed under callgrind\n{run.stderr[-3000:]}")
-    per = {re.sub(r"/iterations:.*", "", b["name"]): max(b.get("per", 1), 1)
-           for b in json.load(open(f"{out}/results.json"))["benchmarks"]}
-    dumps = {}
-    for file in os.listdir(out):
-        if re.fullmatch(r"cg\.out\.\d+", file):
-            tag, events = dump_events(os.path.join(out, file))
-            label, _, its = tag.rpartition(" ")
-            if its != "warm":
-                dumps.setdefault(label, {})[int(its)] = events
+    """{label: {event: per operation}} for the case and its baseline, under the cache simulation. Each runs in
+    a process of its own: run after the case in one process, the baseline would find in the cache the lines the
+    case had just brought in (both walk the same objects in the same order)."""
     result = {}
-    for label, runs in dumps.items():
+    for label in (name, "baseline/" + name):
+        out = os.path.join(workdir, re.sub(r"[^A-Za-z0-9]+", "_", label))
+        os.makedirs(out, exist_ok=True)
+        env = dict(os.environ, VEK_BENCH_COUNT=str(iterations))
+        cmd = ["valgrind", "--tool=callgrind", "--cache-sim=yes"] + CACHE_OPTIONS + [
+            "--collect-atstart=no", "--dump-line=no", f"--callgrind-out-file={out}/cg.out", program,
+            f"--benchmark_filter=^{re.escape(label)}/iterations:",
+            f"--benchmark_out={out}/results.json", "--benchmark_out_format=json"]
+        run = subprocess.run(cmd, env=env, capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.exit(f"{label}: vek_bench failed under callgrind\n{run.stderr[-3000:]}")
+        per = {re.sub(r"/iterations:.*", "", b["name"]): max(b.get("per", 1), 1)
+               for b in json.load(open(f"{out}/results.json"))["benchmarks"]}
+        runs = {}
+        for file in os.listdir(out):
+            if re.fullmatch(r"cg\.out\.\d+", file):
+                tag, events = dump_events(os.path.join(out, file))
+                tagged, _, its = tag.rpartition(" ")
+                if its != "warm" and tagged == label:
+                    runs[int(its)] = events
+        if len(runs) != 2:
+            sys.exit(f"{label}: no cache counts")
         (k, small), (k2, large) = sorted(runs.items())
         result[label] = {e: (large[e] - small.get(e, 0)) / ((k2 - k) * per[label]) for e in large}
     return result
@@ -350,7 +354,9 @@ def split_case(counts, arcs, entry):
         for f in sorted(hits, key=lambda f: f not in first):
             take = min(budget, left[f][0])
             budget -= take
-            cost = min(take * price, left[f][1])
+            # A listed function at its own price a call, another that makes the same call at the listed one's.
+            own_price = left[f][1] / left[f][0] if named(functions[0], f) and left[f][0] > 0 else price
+            cost = min(take * own_price, left[f][1])
             shares["prescribed"] += cost
             detail.setdefault(f, [0.0, 0.0, 0.0, 0.0])
             detail[f][0] += take
@@ -473,6 +479,8 @@ def print_floor_functions(rows, arcs_of, entries):
         _, detail = split_case(counts[name], arcs_of[name][name], entry)
         print(f"\n{name} ({entry[0]}): host calls, per operation")
         for f, (pc, pi, oc, oi) in sorted(detail.items(), key=lambda kv: -(kv[1][1] + kv[1][3])):
+            if abs(pi) + abs(oi) < 0.05:
+                continue
             print(f"  prescribed {pc:4.1f} x {pi:7.1f}   optional {oc:4.1f} x {oi:7.1f}   {base_name(f)[:90]}")
 
 
