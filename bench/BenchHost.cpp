@@ -65,6 +65,28 @@ BenchHost::Window BenchHost::MakeWindow(const char* name) {
   return w;
 }
 
+BenchHost::OtherWindows BenchHost::RegisterOtherWindows(int count) {
+  OtherWindows others;
+  others.objects = MakeComponents(count, false, "");
+  for (int i = 0; i < count; ++i) {
+    Window w = MakeWindow("other");
+    VEKListPtrVEKBaseUnknown list;
+    list.Append(others.objects[static_cast<std::size_t>(i)].GetPointer());
+    VEKRawCollint r, g, b, t;
+    r.Append(i % 256);
+    g.Append(0);
+    b.Append(0);
+    t.Append(0);
+    void* out = nullptr;
+    w.Get()->QueryInterface(IID_VEKIPLMCompassTreeUpdate, &out);
+    auto* adapter = static_cast<VEKIPLMCompassTreeUpdate*>(out);
+    adapter->SetTreeRGBTForQuadrant(&list, r, g, b, t);
+    adapter->Release();
+    if (i % 2 == 0) others.open.push_back(w);  // the others close: the record keeps their container
+  }
+  return others;
+}
+
 std::vector<int> BenchHost::Shuffled(int n, std::uint32_t seed) {
   std::vector<int> order(static_cast<std::size_t>(n));
   std::iota(order.begin(), order.end(), 0);

@@ -60,6 +60,16 @@ struct Window {
 };
 Window MakeWindow(const char* name);
 
+// Windows registered before a scene's own, each with a container and a
+// colouring of one object of its own, every second one closed while still
+// registered (its record stays, as a host that never unregisters it leaves
+// it). Holds what the open ones need.
+struct OtherWindows {
+  std::vector<Window> open;
+  std::vector<VEKBaseUnknown_var> objects;
+};
+OtherWindows RegisterOtherWindows(int count);
+
 // Colour number k of a run of distinct exact colours.
 inline void NthColour(int k, int& r, int& g, int& b) {
   r = k % 256;

@@ -17,6 +17,8 @@ namespace {
 
 struct ColouringScene {
   int n;
+  int w;  // registered windows, this one last
+  BenchHost::OtherWindows others;
   BenchHost::Window window;
   VEKTypedVar<VEKIPLMCompassTreeUpdate> adapter;
   std::vector<VEKBaseUnknown_var> objects;
@@ -25,18 +27,20 @@ struct ColouringScene {
   double bytesPerObject = 0;
   double bytesBeyondArrays = 0;
 
-  explicit ColouringScene(int count);
+  ColouringScene(int count, int windows);
   ~ColouringScene() {
     adapter.Reset();
     objects.clear();
+    others = {};
     BenchHost::ResetAll();
   }
   void Set() { adapter->SetTreeRGBTForQuadrant(&list, red, green, blue, t); }
   void Reset() { adapter->ResetTreeRGBTForQuadrant(); }
 };
 
-ColouringScene::ColouringScene(int count) : n(count) {
+ColouringScene::ColouringScene(int count, int windows) : n(count), w(windows) {
   BenchHost::ResetAll();
+  others = BenchHost::RegisterOtherWindows(w - 1);
   window = BenchHost::MakeWindow("W");
   adapter = VEKTypedVar<VEKIPLMCompassTreeUpdate>(window.Get());
   objects = BenchHost::MakeComponents(n, false, "");
@@ -58,11 +62,11 @@ ColouringScene::ColouringScene(int count) : n(count) {
   bytesBeyondArrays = (held - 4.0 * sizeof(int) * n) / n;  // less the copies of the four arrays
 }
 
-ColouringScene& SceneFor(int n) {
+ColouringScene& SceneFor(int n, int w = 1) {
   static std::unique_ptr<ColouringScene> scene;
-  if (!scene || scene->n != n) {
+  if (!scene || scene->n != n || scene->w != w) {
     scene.reset();
-    scene = std::make_unique<ColouringScene>(n);
+    scene = std::make_unique<ColouringScene>(n, w);
   }
   return *scene;
 }
@@ -117,15 +121,15 @@ void Report(benchmark::State& state, const ColouringScene& s, const AllocationCo
   state.counters["bytes_beyond_arrays"] = s.bytesBeyondArrays;
 }
 
-void ModuleSet(benchmark::State& state, int n) {
-  ColouringScene& s = SceneFor(n);
+void ModuleSet(benchmark::State& state, int n, int w = 1) {
+  ColouringScene& s = SceneFor(n, w);
   AllocationCounter::Window heap;
   for (auto _ : state) s.Set();  // each setting replaces the one before
   Report(state, s, heap);
 }
 
-void BaselineSet(benchmark::State& state, int n) {
-  ColouringScene& s = SceneFor(n);
+void BaselineSet(benchmark::State& state, int n, int w = 1) {
+  ColouringScene& s = SceneFor(n, w);
   HandColouring hand;
   const std::vector<int> r = Values(s.red), g = Values(s.green), b = Values(s.blue), t = Values(s.t);
   hand.Set(s, r, g, b, t);
@@ -142,8 +146,8 @@ void BaselineSet(benchmark::State& state, int n) {
 }
 
 // Only the reset is timed and counted; the setting before it is not.
-void ModuleReset(benchmark::State& state, int n) {
-  ColouringScene& s = SceneFor(n);
+void ModuleReset(benchmark::State& state, int n, int w = 1) {
+  ColouringScene& s = SceneFor(n, w);
   long allocations = 0;
   AllocationCounter::Window heap;
   for (auto _ : state) {
@@ -158,8 +162,8 @@ void ModuleReset(benchmark::State& state, int n) {
   state.counters["per"] = n;
 }
 
-void BaselineReset(benchmark::State& state, int n) {
-  ColouringScene& s = SceneFor(n);
+void BaselineReset(benchmark::State& state, int n, int w = 1) {
+  ColouringScene& s = SceneFor(n, w);
   HandColouring hand;
   const std::vector<int> r = Values(s.red), g = Values(s.green), b = Values(s.blue), t = Values(s.t);
   long allocations = 0;
@@ -187,5 +191,17 @@ void BenchRegistry::RegisterColouring() {
     Pair(
         "reset_colouring" + size, [n](benchmark::State& st) { ModuleReset(st, n); },
         [n](benchmark::State& st) { BaselineReset(st, n); }, 0.3, BenchRegistry::Shape::PerBatch);
+  }
+  // A colouring of 10 objects in the window registered last of W (half of
+  // the others closed while registered), per object: the cost must not
+  // depend on W.
+  for (int w : {1, 10, 1000, 10000}) {
+    const std::string windows = "/W=" + std::to_string(w);
+    Pair(
+        "set_colouring_in_windows" + windows, [w](benchmark::State& st) { ModuleSet(st, 10, w); },
+        [w](benchmark::State& st) { BaselineSet(st, 10, w); }, 0.3, BenchRegistry::Shape::PerBatch);
+    Pair(
+        "reset_colouring_in_windows" + windows, [w](benchmark::State& st) { ModuleReset(st, 10, w); },
+        [w](benchmark::State& st) { BaselineReset(st, 10, w); }, 0.3, BenchRegistry::Shape::PerBatch);
   }
 }

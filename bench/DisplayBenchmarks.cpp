@@ -22,7 +22,7 @@ std::uint64_t ColourKey(int r, int g, int b) {
          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(g)) << 20) ^ static_cast<std::uint32_t>(b);
 }
 
-// N objects of one window, coloured with D distinct colours (object i gets
+// N objects of one window (registered after W - 1 others), coloured with D distinct colours (object i gets
 // colour i mod D) when coloured; one node an object, drawn in a fixed random
 // order, each drawn once before timing so that every colour is cached.
 struct DisplayScene {
@@ -30,6 +30,8 @@ struct DisplayScene {
   Kind kind;
   int n;
   int d;
+  int w;  // registered windows, this one last
+  BenchHost::OtherWindows others;
   BenchHost::Window window;
   std::vector<VEKBaseUnknown_var> objects;
   std::vector<VEKBaseUnknown_var> nodes;
@@ -41,18 +43,21 @@ struct DisplayScene {
   std::vector<int> red, green, blue;
   std::unordered_map<std::uint64_t, VEKUnicodeString> names;
 
-  DisplayScene(Kind k, int objectCount, int colours);
+  DisplayScene(Kind k, int objectCount, int colours, int windows);
   ~DisplayScene() {
     candidates.clear();
     nodes.clear();
     objects.clear();
+    others = {};
     BenchHost::ResetAll();
   }
   BenchNode* Node(std::size_t i) const { return static_cast<BenchNode*>(nodes[i].GetPointer()); }
 };
 
-DisplayScene::DisplayScene(Kind k, int objectCount, int colours) : kind(k), n(objectCount), d(colours) {
+DisplayScene::DisplayScene(Kind k, int objectCount, int colours, int windows)
+    : kind(k), n(objectCount), d(colours), w(windows) {
   BenchHost::ResetAll();
+  others = BenchHost::RegisterOtherWindows(w - 1);
   window = BenchHost::MakeWindow("W");
   objects = BenchHost::MakeComponents(n, false, "");
   VEKListPtrVEKBaseUnknown list;
@@ -97,17 +102,17 @@ DisplayScene::DisplayScene(Kind k, int objectCount, int colours) : kind(k), n(ob
 }
 
 // One scene at a time: the module's case and its baseline share it.
-DisplayScene& SceneFor(DisplayScene::Kind kind, int n, int d) {
+DisplayScene& SceneFor(DisplayScene::Kind kind, int n, int d, int w) {
   static std::unique_ptr<DisplayScene> scene;
-  if (!scene || scene->kind != kind || scene->n != n || scene->d != d) {
+  if (!scene || scene->kind != kind || scene->n != n || scene->d != d || scene->w != w) {
     scene.reset();
-    scene = std::make_unique<DisplayScene>(kind, n, d);
+    scene = std::make_unique<DisplayScene>(kind, n, d, w);
   }
   return *scene;
 }
 
-void ModuleDisplay(benchmark::State& state, DisplayScene::Kind kind, int n, int d) {
-  DisplayScene& s = SceneFor(kind, n, d);
+void ModuleDisplay(benchmark::State& state, DisplayScene::Kind kind, int n, int d, int w) {
+  DisplayScene& s = SceneFor(kind, n, d, w);
   const std::size_t count = s.order.size();
   std::size_t k = 0;
   AllocationCounter::Window heap;
@@ -122,8 +127,8 @@ void ModuleDisplay(benchmark::State& state, DisplayScene::Kind kind, int n, int 
 
 // What an application would write for the same icons: its own maps from
 // object to position and from exact colour to name, and the node's calls.
-void BaselineDisplay(benchmark::State& state, DisplayScene::Kind kind, int n, int d) {
-  DisplayScene& s = SceneFor(kind, n, d);
+void BaselineDisplay(benchmark::State& state, DisplayScene::Kind kind, int n, int d, int w) {
+  DisplayScene& s = SceneFor(kind, n, d, w);
   const std::size_t count = s.order.size();
   const bool active = kind != DisplayScene::NoColouring;
   std::size_t k = 0;
@@ -146,10 +151,10 @@ void BaselineDisplay(benchmark::State& state, DisplayScene::Kind kind, int n, in
   state.counters["per"] = 1;
 }
 
-void Pair(const std::string& name, DisplayScene::Kind kind, int n, int d) {
+void Pair(const std::string& name, DisplayScene::Kind kind, int n, int d, int w = 1) {
   BenchRegistry::Pair(
-      name, [=](benchmark::State& st) { ModuleDisplay(st, kind, n, d); },
-      [=](benchmark::State& st) { BaselineDisplay(st, kind, n, d); }, 0.2);
+      name, [=](benchmark::State& st) { ModuleDisplay(st, kind, n, d, w); },
+      [=](benchmark::State& st) { BaselineDisplay(st, kind, n, d, w); }, 0.2);
 }
 
 }  // namespace
@@ -160,4 +165,8 @@ void BenchRegistry::RegisterDisplay() {
       if (d <= n) Pair("display/N=" + std::to_string(n) + "/D=" + std::to_string(d), DisplayScene::Coloured, n, d);
   Pair("display_not_coloured/N=10000", DisplayScene::NotColoured, 10000, 100);
   Pair("display_no_colouring/N=10000", DisplayScene::NoColouring, 10000, 100);
+  // The node's window registered last of W (half of the others closed while
+  // registered): the cost must not depend on W.
+  for (int w : {1, 10, 1000, 10000})
+    Pair("display_in_windows/W=" + std::to_string(w), DisplayScene::Coloured, 100, 1, w);
 }

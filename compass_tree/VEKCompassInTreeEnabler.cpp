@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "InterfaceQuery.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeManager.h"
 #include "VEKNavigationTree.h"
@@ -69,7 +70,7 @@ bool SetColorIcons(VEKIGraphNode& node, VEKListValVEKBaseUnknown_var& objects, c
 
 void VEKCompassInTreeEnabler::NodeIconDisplay2(VEKListValVEKBaseUnknown_var& objects, VEKBaseUnknown* nodeObject,
                                                const VEKUnicodeString& defaultIcon) {
-  VEKIGraphNode_var node(nodeObject);
+  const VEKIGraphNode_var node = QueryInterfaceOf<VEKIGraphNode>(nodeObject, IID_VEKIGraphNode);
   if (!node) return;
   node->ResetNodePixmaps();
   if (g_pCompassInTreeManager && g_bIsOneQuadrantActivated && SetColorIcons(*node, objects, defaultIcon)) return;

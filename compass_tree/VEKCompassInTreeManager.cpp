@@ -5,6 +5,7 @@
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
+#include "InterfaceQuery.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKIGraphContainerAccess.h"
 #include "WindowColoringRecord.h"
@@ -64,40 +65,32 @@ void VEKCompassInTreeManager::AddWindowRecord(VEKFrmWindow* window) {
   if (!record) return;
   record->window = window;
   g_WindowRegistry.Append(record.get());
-  record.release();
+  g_WindowRegistryIndex.Added(*record.release());
 }
 
 int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
-  for (int i = 1; i <= g_WindowRegistry.Size(); ++i) {
-    const WindowColoringRecord* record = RecordAt(i);
-    if (record && record->window == window) return i;
-  }
-  return -1;
+  if (!g_WindowRegistryIndex.Follows()) return WalkRegistryForWindow(window);
+  const RegistryPlace* place = g_WindowRegistryIndex.FirstOfWindow(window);
+  return place ? place->record->registry.position : -1;
 }
 
 namespace {
 
-// A handle that designates no navigation container matches nothing, and a
-// listed component that is not one is passed over: two null handles would
-// otherwise compare equal and put the node in the wrong window. Identities
-// are compared first, so only a listed component that is the node's own
-// container is asked whether it is one (this runs for every node drawn, so
-// it is inline in the display path).
+// The walk's answer from the index: the places that hold the container's
+// identity, in registry order, each element's handle built and compared as
+// the walk does (a handle that designates no navigation container matches
+// nothing, and a listed component that is not one is passed over). This runs
+// for every node drawn, so it is inline in the display path.
 inline int RecordHolding(const VEKINavigContainer_var& container) {
+  if (!g_WindowRegistryIndex.Follows()) return WalkRegistryForContainer(container);
   VEKBaseUnknown* wanted = container.GetPointer();
   if (!wanted) return -1;
-  const VEKBaseUnknown* identity = wanted->GetImpl(0);
-  const int records = g_WindowRegistry.Size();
-  for (int i = 1; i <= records; ++i) {
-    const WindowColoringRecord* record = RecordAt(i);
-    if (!record) continue;
-    const int containers = record->containers.Size();
-    for (int j = 1; j <= containers; ++j) {
-      VEKBaseUnknown* listed = record->containers[j].GetPointer();
-      if (!listed || listed->GetImpl(0) != identity) continue;
-      VEKINavigContainer_var held(listed);
-      if (held && held == wanted) return i;
-    }
+  for (const RegistryPlace* place = g_WindowRegistryIndex.FirstOfContainer(wanted->GetImpl(0)); place;
+       place = place->next) {
+    const WindowColoringRecord& record = *place->record;
+    const VEKINavigContainer_var held =
+        QueryInterfaceOf<VEKINavigContainer>(record.containers[place->slot].GetPointer(), IID_VEKINavigContainer);
+    if (held && held == wanted) return record.registry.position;
   }
   return -1;
 }
@@ -112,8 +105,11 @@ void VEKCompassInTreeManager::RemoveWindowRecord(VEKFrmWindow* window) {
   ResetWindowColors(window, false);
   int position = FindRecordByWindow(window);
   if (position != -1) {
-    delete RecordAt(position);
+    WindowColoringRecord* record = RecordAt(position);
+    g_WindowRegistryIndex.Leaving(*record);
+    delete record;
     g_WindowRegistry.RemovePosition(position);
+    g_WindowRegistryIndex.Removed(position);
   }
   if (g_WindowRegistry.Size() == 0) ReleaseColorPalette();
 }
@@ -138,6 +134,8 @@ void VEKCompassInTreeManager::SetWindowColors(const void* window, const VEKListP
   FillObjectIndex(*index.get(), *objects);
   VEKListValVEKBaseUnknown_var containers;
   const bool answered = AskContainers(record.window, containers);
+  RegistryPlaces places;
+  if (answered && !places.Prepare(containers)) return;
   VEKRawCollint redCopy(red);
   VEKRawCollint greenCopy(green);
   VEKRawCollint blueCopy(blue);
@@ -146,7 +144,10 @@ void VEKCompassInTreeManager::SetWindowColors(const void* window, const VEKListP
   // Nothing below raises until the redraws.
   ++g_iActivationCount;
   g_bIsOneQuadrantActivated = 1;
-  if (answered) record.containers = std::move(containers);
+  if (answered) {
+    g_WindowRegistryIndex.Replace(record, std::move(places));
+    record.containers = std::move(containers);
+  }
   record.isActive = true;
   record.red = std::move(redCopy);
   record.green = std::move(greenCopy);
@@ -211,9 +212,9 @@ const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode
                                                                    VEKUnicodeString& formed, HRESULT& hr) {
   hr = S_OK;
   if (!node || objects.Size() == 0) return nullptr;
-  VEKBaseUnknown_var container = VEKBaseUnknown_var::Adopt(node->GetNodeContainer());
-  if (!container) return nullptr;
-  const int position = RecordHolding(VEKINavigContainer_var(container));
+  const HandedReference container(node->GetNodeContainer());
+  if (!container.get()) return nullptr;
+  const int position = RecordHolding(QueryInterfaceOf<VEKINavigContainer>(container.get(), IID_VEKINavigContainer));
   if (position == -1) return nullptr;
   WindowColoringRecord* record = RecordAt(position);
   if (!record || !record->isActive) return nullptr;

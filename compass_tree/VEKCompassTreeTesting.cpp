@@ -15,6 +15,7 @@ void VEKCompassTreeTesting::ResetModuleState() {
     delete record;
   }
   g_WindowRegistry.RemoveAll(VEKCollec::ReleaseAllocation);
+  g_WindowRegistryIndex.Clear();
   ReleaseColorPalette();
   delete g_pCompassInTreeManager;
   g_pCompassInTreeManager = nullptr;

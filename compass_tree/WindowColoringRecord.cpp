@@ -48,10 +48,12 @@ HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicode
 // share on a 64-bit target; when the entry found is another object's, the
 // table is searched again with the full identity.
 ColoredObjectEntry* WindowColoringRecord::FindColoredObject(const VEKBaseUnknown_var& candidate) const {
+  // Neither handle is null here (an entry always holds its object), so both
+  // are read without the handle's checked access, a host call each.
   if (!objectIndex || !candidate) return nullptr;
-  VEKBaseUnknown* implementation = candidate->GetImpl(0);
+  VEKBaseUnknown* implementation = candidate.GetPointer()->GetImpl(0);
   auto* found = static_cast<ColoredObjectEntry*>(objectIndex->KeyLocate(ColoredObjectKey(implementation)));
-  if (!found || found->object->GetImpl(0) == implementation) return found;
+  if (!found || found->object.GetPointer()->GetImpl(0) == implementation) return found;
   ColoredObjectEntry probe;
   probe.object = candidate;
   return static_cast<ColoredObjectEntry*>(objectIndex->Locate(&probe));

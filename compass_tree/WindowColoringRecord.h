@@ -13,6 +13,7 @@
 #include "VEKModuleMemory.h"
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
+#include "WindowRegistryIndex.h"
 
 // Destroys an object index: each entry, then the table. Null does nothing.
 void DestroyObjectIndex(VEKHashTable* index) noexcept;
@@ -63,4 +64,6 @@ struct WindowColoringRecord {
   // Positions of iconNameCache by exact colour, kept by CacheIconName and
   // ClearIconNameCache.
   IconNameCacheIndex iconNameIndex;
+  // The record's position and identities, kept by g_WindowRegistryIndex.
+  RegistryLinks registry;
 };

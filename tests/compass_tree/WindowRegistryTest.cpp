@@ -121,7 +121,8 @@ TEST_F(WindowRegistryTest, LookupsOnEmptyRegistryFindNothing) {
   EXPECT_EQ(manager.FindRecordByWindow(a_), -1);
   EXPECT_EQ(manager.FindRecordByContainer(container), -1);
   VEKCompassInTreeEnabler::RegisterWindow(a_);
-  Record(1)->containers.Append(VEKBaseUnknown_var(ContainerOf(a_)));
+  // The record holds the window's containers once a colouring is set.
+  ASSERT_EQ(SetColors(a_, {MakeComponent("coloured")}, {{1, 2, 3}}), 0);
   EXPECT_EQ(manager.FindRecordByWindow(a_), 1);
   EXPECT_EQ(manager.FindRecordByContainer(container), 1);
   VEKCompassInTreeEnabler::UnregisterWindow(a_);
@@ -131,14 +132,20 @@ TEST_F(WindowRegistryTest, LookupsOnEmptyRegistryFindNothing) {
 }
 
 TEST_F(WindowRegistryTest, ContainerLookupGivesTheEarliestRecordAndMatchesOnlyContainers) {
-  VEKCompassInTreeEnabler::RegisterWindow(a_);
-  VEKCompassInTreeEnabler::RegisterWindow(b_);
+  // The records hold what their windows hand out when a colouring is set.
+  auto* c = Make<VEKFrmWindow>("C");  // no container of its own
   VEKNavigContainer* shared = Make<VEKNavigContainer>("shared");
   VEKPLMComponent* notAContainer = MakeComponent("part");
-  Record(1)->containers.Append(VEKBaseUnknown_var(notAContainer));
-  Record(1)->containers.Append(VEKBaseUnknown_var(shared));
-  Record(2)->containers.Append(VEKBaseUnknown_var(ContainerOf(b_)));
-  Record(2)->containers.Append(VEKBaseUnknown_var(shared));
+  VEKHostTesting::AddNavigContainer(c, notAContainer);
+  VEKHostTesting::AddNavigContainer(c, shared);
+  VEKHostTesting::AddNavigContainer(b_, shared);
+  VEKCompassInTreeEnabler::RegisterWindow(c);
+  VEKCompassInTreeEnabler::RegisterWindow(b_);
+  VEKPLMComponent* part = MakeComponent("coloured");
+  ASSERT_EQ(SetColors(c, {part}, {{1, 2, 3}}), 0);
+  ASSERT_EQ(SetColors(b_, {part}, {{1, 2, 3}}), 0);
+  ASSERT_EQ(Record(1)->containers.Size(), 2);
+  ASSERT_EQ(Record(2)->containers.Size(), 2);
 
   auto& manager = *g_pCompassInTreeManager;
   EXPECT_EQ(manager.FindRecordByContainer(VEKINavigContainer_var(shared)), 1);

@@ -186,7 +186,7 @@ TEST_F(TreeFaultWalk, RegisterWindowCountsTheWindowAndAddsWhatItCanMake) {
     EXPECT_GE(g_WindowRegistry.Size(), 1);
     Finish(scene, scene->window, live);
   });
-  EXPECT_EQ(counts.first, 2);  // the manager, the record
+  EXPECT_EQ(counts.first, 3);  // the manager, the record, the registry index's table
 }
 
 TEST_F(TreeFaultWalk, SetTreeRGBTForQuadrantColoursWhatItCouldIndex) {
