@@ -59,7 +59,8 @@ ModuleCheckResult CheckModule(void* module, const std::string& given, const std:
   const auto* iid = static_cast<const IID*>(FindSymbol(module, kInterfaceId));
   if (!iid) return Failed(module, given + " does not export " + kInterfaceId);
   if (!LivesIn(iid, module, path, holder))
-    return Failed(module, given + " is not a VEKCompassNavigator module: its " + kInterfaceId + " comes from " + holder);
+    return Failed(module,
+                  given + " is not a VEKCompassNavigator module: its " + kInterfaceId + " comes from " + holder);
   VEKMetaClass* meta = VEKDictionary::FindInterface(*iid);
   if (!meta) return Failed(module, given + " did not register " + kInterface + " in the host's dictionary when loaded");
   if (!LivesIn(&meta->GetClassId(), module, path, holder))
@@ -91,7 +92,8 @@ ModuleCheckResult LoadAndCheckModule(const std::string& given) {
   if (!checked.handle) return checked;
   if (FindLoadedLibrary(VEK_SANDBOX_MODULE_LIBRARY) != module)
     return Failed(module, given + " is not known to the loader as " + VEK_SANDBOX_MODULE_LIBRARY +
-                              ", the name by which the session library binds to the module (" + kNameForTheLoader + " differs): "
+                              ", the name by which the session library binds to the module (" + kNameForTheLoader +
+                              " differs): "
                               "the session would play another module");
   return checked;
 }
