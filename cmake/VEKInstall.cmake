@@ -7,9 +7,17 @@ set_target_properties(VEKHost PROPERTIES EXPORT_NAME Host)
 set_target_properties(VEKCompassNavigator PROPERTIES EXPORT_NAME CompassNavigator)
 set_target_properties(VEKHostTesting PROPERTIES EXPORT_NAME HostTesting)
 
+# On Windows the DLLs go to bin/, beside the programs that load them, and
+# their import libraries (.dll.a), which a consumer links, to lib/.
 install(TARGETS VEKHost VEKCompassNavigator VEKHostTesting EXPORT VEKCompassNavigatorTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The C++ run-time DLLs that the host, the module and their consumers share
+# (see docs/integrators.md, "Building for Windows").
+if(WIN32)
+  install(FILES ${VEK_WINDOWS_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # What callers include. The module's internals stay private.
 install(FILES
@@ -37,3 +45,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfig
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfig.cmake
   ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfigVersion.cmake DESTINATION ${vek_package_dir})
+
+# The documentation, the README with docs/ below it as in the sources, so
+# that its links hold.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB vek_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${vek_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -1,6 +1,7 @@
 # The Windows build (MinGW-w64, run under Wine): DLL names without the "lib"
-# prefix, the emulator script with its Wine prefix, and the compiler's
-# run-time DLLs beside the programs so that the build tree runs as it is.
+# prefix, the emulator script with its Wine prefix, the compiler's run-time
+# DLLs beside the programs so that the build tree runs as it is (and in the
+# installed bin/), and the DLLs' version resources.
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_SHARED_MODULE_PREFIX "")
 
@@ -35,7 +36,28 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     message(FATAL_ERROR "cannot find the run-time DLL ${runtime}")
   endif()
   file(COPY ${runtime_path} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  list(APPEND VEK_WINDOWS_RUNTIME_DLLS ${runtime_path})
 endforeach()
+
+# A version resource made from the project's version, for a DLL or program
+# (what Windows shows as its file and product version).
+enable_language(RC)
+function(vek_version_resource target description)
+  get_target_property(type ${target} TYPE)
+  set(VEK_RC_FILE_TYPE VFT_APP)
+  set(VEK_RC_SUFFIX .exe)
+  if(NOT type STREQUAL "EXECUTABLE")
+    set(VEK_RC_FILE_TYPE VFT_DLL)
+    set(VEK_RC_SUFFIX .dll)
+  endif()
+  get_target_property(VEK_RC_NAME ${target} OUTPUT_NAME)
+  if(NOT VEK_RC_NAME)
+    set(VEK_RC_NAME ${target})
+  endif()
+  set(VEK_RC_DESCRIPTION "${description}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/VEKVersion.rc.in ${CMAKE_BINARY_DIR}/version/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/version/${target}.rc)
+endfunction()
 
 # GoogleTest from Debian's sources, built with this compiler and linked
 # statically into each test program.

@@ -19,6 +19,19 @@ if [ $dll = 1 ]; then
     sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
     sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' | LC_ALL=C sort -u)
   [ -n "$actual" ] || { echo "no export table in $lib" >&2; exit 1; }
+  # MinGW exports both forms of every constructor of an exported class; an
+  # abstract class is only ever built as a base, so the list names only its
+  # base-object constructors (C2), and their complete-object twins (C1)
+  # are left out of the comparison.
+  listed=$(grep -v '^#' "$list" | sed '/^$/d')
+  actual=$(printf '%s\n' "$actual" | while read -r sym; do
+    case "$sym" in
+      _ZN*C1E*)
+        twin=$(printf '%s' "$sym" | sed 's/C1E/C2E/')
+        if ! printf '%s\n' "$listed" | grep -qxF "$sym" && printf '%s\n' "$listed" | grep -qxF "$twin"; then continue; fi ;;
+    esac
+    printf '%s\n' "$sym"
+  done)
 else
   # AddressSanitizer adds an __odr_asan.NAME marker for every exported variable.
   actual=$(nm -D --defined-only -P "$lib" | awk '{print $1}' | grep -v '^__odr_asan\.' | LC_ALL=C sort -u)

@@ -1,10 +1,12 @@
 #include "ModuleCheck.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "ModuleLoader.h"
 #include "VEKHostComponents.h"
 #include "VEKHostTesting.h"
+#include "SandboxSessionEntry.h"
 #include "VEKObjectModel.h"
 
 namespace vek_sandbox {
@@ -14,6 +16,11 @@ constexpr const char* kMarker = "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator";
 constexpr const char* kInterfaceId = "IID_VEKIGraphContainerAccess";
 constexpr const char* kInterface = "VEKIGraphContainerAccess";
 constexpr const char* kFramework = "VEKCompassNavigator";
+#if defined(_WIN32)
+constexpr const char* kNameForTheLoader = "its file name";
+#else
+constexpr const char* kNameForTheLoader = "its SONAME";
+#endif
 
 ModuleCheckResult Failed(void* handle, const std::string& error) {
   // A module that failed stays loaded: unloading code whose static
@@ -21,37 +28,76 @@ ModuleCheckResult Failed(void* handle, const std::string& error) {
   (void)handle;
   return {nullptr, error};
 }
-}  // namespace
 
-ModuleCheckResult LoadAndCheckModule(const std::string& path) {
-  // Global: the session library's dependency on the module is then met by
-  // this very copy.
-  std::string why;
-  void* module = OpenLibrary(path, SymbolScope::Global, why);
-  if (!module) return {nullptr, "cannot load the module " + path + ": " + why};
+// Whether the file at path is called name (without regard to case on
+// Windows, whose file names have none).
+bool FileIsCalled(const std::string& path, const std::string& name) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (file.size() != name.size()) return false;
+  for (std::size_t i = 0; i < file.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(file[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+#else
+  (void)path, (void)name;
+  return true;  // the SONAME counts, not the file name
+#endif
+}
+
+// The checks of a loaded module; path is the loaded file, given its name in
+// what is said.
+ModuleCheckResult CheckModule(void* module, const std::string& given, const std::string& path) {
   using Marker = int (*)();
   auto marker = AsFunction<Marker>(FindSymbol(module, kMarker));
-  if (!marker) return Failed(module, path + " is not a VEKCompassNavigator module: it has no " + kMarker);
+  if (!marker) return Failed(module, given + " is not a VEKCompassNavigator module: it has no " + kMarker);
   std::string holder;
   if (!LivesIn(reinterpret_cast<const void*>(marker), module, path, holder))
-    return Failed(module, path + " is not a VEKCompassNavigator module: its " + kMarker + " comes from " + holder);
+    return Failed(module, given + " is not a VEKCompassNavigator module: its " + kMarker + " comes from " + holder);
   int answer = marker();
   if (answer != 1)
-    return Failed(module, path + ": the module marker " + kMarker + " gave " + std::to_string(answer) + ", not 1");
+    return Failed(module, given + ": the module marker " + kMarker + " gave " + std::to_string(answer) + ", not 1");
   const auto* iid = static_cast<const IID*>(FindSymbol(module, kInterfaceId));
-  if (!iid) return Failed(module, path + " does not export " + kInterfaceId);
+  if (!iid) return Failed(module, given + " does not export " + kInterfaceId);
   if (!LivesIn(iid, module, path, holder))
-    return Failed(module, path + " is not a VEKCompassNavigator module: its " + kInterfaceId + " comes from " + holder);
+    return Failed(module,
+                  given + " is not a VEKCompassNavigator module: its " + kInterfaceId + " comes from " + holder);
   VEKMetaClass* meta = VEKDictionary::FindInterface(*iid);
-  if (!meta) return Failed(module, path + " did not register " + kInterface + " in the host's dictionary when loaded");
+  if (!meta) return Failed(module, given + " did not register " + kInterface + " in the host's dictionary when loaded");
   if (!LivesIn(&meta->GetClassId(), module, path, holder))
-    return Failed(module, path + ": the dictionary entry of " + kInterface + " was made by " + holder);
+    return Failed(module, given + ": the dictionary entry of " + kInterface + " was made by " + holder);
   if (std::strcmp(meta->GetName(), kInterface) != 0)
-    return Failed(module, path + " registered its interface as '" + meta->GetName() + "', not " + kInterface);
+    return Failed(module, given + " registered its interface as '" + meta->GetName() + "', not " + kInterface);
   if (std::strcmp(VEKHostTesting::GetFWname(meta), kFramework) != 0)
-    return Failed(module, path + " registered " + kInterface + " under the framework '" +
+    return Failed(module, given + " registered " + kInterface + " under the framework '" +
                               VEKHostTesting::GetFWname(meta) + "', not " + kFramework);
   return {module, ""};
+}
+}  // namespace
+
+ModuleCheckResult LoadAndCheckModule(const std::string& given) {
+  // The session library's dependency on the module names it by
+  // VEK_SANDBOX_MODULE_LIBRARY (the SONAME on Linux, the file name on
+  // Windows). The module is loaded first (Global, on Linux), so that the
+  // dependency is met by this very copy; a Windows file of another name is
+  // loaded from a copy under that name.
+  std::string why;
+  std::string path = given;
+  if (!FileIsCalled(given, VEK_SANDBOX_MODULE_LIBRARY)) {
+    path = CopyUnderName(given, VEK_SANDBOX_MODULE_LIBRARY, why);
+    if (path.empty()) return {nullptr, "cannot load the module " + given + ": " + why};
+  }
+  void* module = OpenLibrary(path, SymbolScope::Global, why);
+  if (!module) return {nullptr, "cannot load the module " + given + ": " + why};
+  ModuleCheckResult checked = CheckModule(module, given, path);
+  if (!checked.handle) return checked;
+  if (FindLoadedLibrary(VEK_SANDBOX_MODULE_LIBRARY) != module)
+    return Failed(module, given + " is not known to the loader as " + VEK_SANDBOX_MODULE_LIBRARY +
+                              ", the name by which the session library binds to the module (" + kNameForTheLoader +
+                              " differs): "
+                              "the session would play another module");
+  return checked;
 }
 
 }  // namespace vek_sandbox

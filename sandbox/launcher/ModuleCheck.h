@@ -1,6 +1,9 @@
 // Loads the module the way the host does and checks that it is one:
 // its marker answers 1 and its static initialisation registered the
-// interface it declares, under the module's framework name.
+// interface it declares, under the module's framework name; and that it is
+// the copy the session library will bind to, so that the session plays the
+// file named (on Windows, a file of another name is loaded from a copy
+// under the module's name).
 #pragma once
 
 #include <string>

@@ -6,6 +6,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #else
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -74,6 +79,68 @@ bool LivesIn(const void* address, void* library, const std::string&, std::string
   return module == static_cast<HMODULE>(library);
 }
 
+void* FindLoadedLibrary(const std::string& name) { return reinterpret_cast<void*>(GetModuleHandleA(name.c_str())); }
+
+namespace {
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// FNV-1a over the file's bytes: names the directory of its copy.
+std::string ContentName(const std::string& bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+}  // namespace
+
+std::string CopyUnderName(const std::string& path, const std::string& name, std::string& error) {
+  std::string bytes;
+  if (!ReadWhole(path, bytes)) {
+    error = "cannot read it";
+    return {};
+  }
+  char temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) {
+    error = "no temporary folder: " + LastError();
+    return {};
+  }
+  const std::string dir = std::string(temp) + "vek-sandbox-" + ContentName(bytes);
+  if (!CreateDirectoryA(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    error = "cannot make " + dir + ": " + LastError();
+    return {};
+  }
+  const std::string copy = dir + "\\" + name;
+  std::string existing;
+  if (ReadWhole(copy, existing) && existing == bytes) return copy;  // made by an earlier run
+  // Written beside it, then moved into place: a run at the same time finds
+  // the whole file or none.
+  const std::string partial = copy + "." + std::to_string(GetCurrentProcessId());
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      error = "cannot write " + partial;
+      DeleteFileA(partial.c_str());
+      return {};
+    }
+  }
+  if (!MoveFileExA(partial.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const std::string why = LastError();
+    DeleteFileA(partial.c_str());
+    if (ReadWhole(copy, existing) && existing == bytes) return copy;
+    error = "cannot write " + copy + ": " + why;
+    return {};
+  }
+  return copy;
+}
+
 std::string ProgramDirectory() {
   std::string path(MAX_PATH, '\0');
   for (;;) {
@@ -116,6 +183,14 @@ bool LivesIn(const void* address, void*, const std::string& path, std::string& h
   }, b{};
   return stat(info.dli_fname, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+void* FindLoadedLibrary(const std::string& name) {
+  void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (library) dlclose(library);  // the reference just taken; the library stays loaded
+  return library;
+}
+
+std::string CopyUnderName(const std::string& path, const std::string&, std::string&) { return path; }
 
 std::string ProgramDirectory() {
   char path[PATH_MAX];

@@ -26,6 +26,18 @@ void* FindSymbol(void* library, const char* name);
 // that holds it ("no loaded file" when none does).
 bool LivesIn(const void* address, void* library, const std::string& path, std::string& holder);
 
+// The loaded library that a later library's dependency on name binds to:
+// on Linux the one whose SONAME (or file name) is name, on Windows the one
+// whose file is called name, wherever it lies. Null when none is loaded.
+void* FindLoadedLibrary(const std::string& name);
+
+// Windows: a dependency is met by the file name alone, so a library copied
+// or renamed would not meet it. Gives the path of a copy of the file at path
+// under name, in a directory of the temporary folder made for its content
+// (and kept for the next run of the same file); empty, with the reason in
+// error, when it cannot be made. Elsewhere: path itself.
+std::string CopyUnderName(const std::string& path, const std::string& name, std::string& error);
+
 // The directory of the running program, without a trailing separator.
 std::string ProgramDirectory();
 

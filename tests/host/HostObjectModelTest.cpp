@@ -103,7 +103,8 @@ TEST_F(ObjectModel, HandlesCountTheirReferences) {
     VEKBaseUnknown_var moved(std::move(copy));
     EXPECT_EQ(VEKHostTesting::RefCount(object), 3u);
     EXPECT_TRUE(!copy);
-    moved = moved;  // self-assignment keeps the reference
+    VEKBaseUnknown_var& same = moved;  // through a reference: the compiler sees no slip
+    moved = same;                      // self-assignment keeps the reference
     EXPECT_EQ(VEKHostTesting::RefCount(object), 3u);
     moved = nullptr;
     EXPECT_EQ(VEKHostTesting::RefCount(object), 2u);

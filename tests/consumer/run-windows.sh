@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The Windows package as an integrator receives it: installs the build under
+# a fresh prefix, builds the consumer project against it with MinGW-w64, and
+# runs the consumer and the installed sandbox under a fresh Wine prefix whose
+# search path holds the installed bin/ alone.
+#   run-windows.sh BUILD SOURCE WINE64 WINESERVER
+set -euo pipefail
+build=$1 source=$2 wine=$3 wineserver=$4
+work=$(mktemp -d)
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINELOADER=$wine
+# Only the server of this prefix, which this script started, is stopped.
+trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+cmake -S "$source/tests/consumer/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+  -DVEKCompassNavigator_DIR="$work/prefix/lib/cmake/VEKCompassNavigator" > /dev/null
+cmake --build "$work/build" > /dev/null
+# Z: is the root of the Linux file system in every Wine prefix.
+export WINEPATH="Z:${work//\//\\}\\prefix\\bin"
+cd "$work"
+# Runs a program to its end, its output copied out once it has ended (Wine's
+# own background programs inherit its streams and outlive it).
+run() {
+  local status=0
+  "$wine" "$@" > "$work/out" 2> "$work/err" || status=$?
+  tr -d '\r' < "$work/out"
+  tr -d '\r' < "$work/err" >&2
+  [ $status = 0 ] || echo "FAILED: $(basename "$1") ended with status $status" >&2
+  return $status
+}
+run "$work/build/vek_consumer.exe"
+run "$work/build/vek_consumer_version.exe"
+# The installed sandbox finds its session library and the module beside it.
+transcript=$(run "$work/prefix/bin/vek-sandbox.exe" --color=never)
+printf '%s\n' "$transcript" | grep -q 'I_Color_' || { echo "FAILED: the installed sandbox played no colouring"; exit 1; }
+echo "consumer: the installed vek-sandbox.exe played the default session"
