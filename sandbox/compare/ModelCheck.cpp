@@ -7,8 +7,8 @@
 
 #include "ModelCoverage.h"
 #include "VEKApplicationFrame.h"
-#include "VEKNavigationTree.h"
 #include "VEKHostTesting.h"
+#include "VEKNavigationTree.h"
 
 namespace vek_sandbox {
 

@@ -421,7 +421,8 @@ std::vector<std::string> SandboxDriver::DisplayNode(NameId node) {
   if (!n) return {"no node (no memory for it)"};
   VEKListValVEKBaseUnknown_var candidates;
   if (world_.ObjectOf(node) != kNoName) candidates.Append(VEKBaseUnknown_var(world_.Component(world_.ObjectOf(node))));
-  Guarded("NodeIconDisplay2", [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, VEKHostTesting::DefaultIcon(n)); });
+  Guarded("NodeIconDisplay2",
+          [&] { VEKCompassInTreeEnabler::NodeIconDisplay2(candidates, n, VEKHostTesting::DefaultIcon(n)); });
   return world_.TakeCalls(node);
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "ModuleLoader.h"
+#include "SandboxSessionEntry.h"
 #include "VEKHostComponents.h"
 #include "VEKHostTesting.h"
-#include "SandboxSessionEntry.h"
 #include "VEKObjectModel.h"
 
 namespace vek_sandbox {
