@@ -140,7 +140,7 @@ TEST_F(SandboxWorldTest, ComponentsFoundByAddressAsTheyCome) {
     return true;
   };
   for (int i = 0; i < 5000; ++i) {
-    made.push_back(Component("a" + std::to_string(i)));
+    made.push_back(Component(std::string("a").append(std::to_string(i))));
     if (i >= 3000) continue;  // the last ones come with no lookup between them
     const NameId earlier = made[random() % made.size()];
     ASSERT_EQ(world_.ComponentOf(world_.Component(earlier)), earlier) << "after " << i;
