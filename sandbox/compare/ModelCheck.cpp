@@ -255,8 +255,10 @@ void ModelCheck::Step(const Command& c) {
       break;
     }
     case Verb::EndTransaction:
+      // The purge may let any of the cache's records go, and with it the
+      // reference the record holds.
+      for (const auto& [key, record] : cache_.Records()) Watch(record.holder);
       cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
-      WatchComponents();  // the purge may let any record go
       break;
     case Verb::Read:
       expectedRead_ = Read(c.id);
