@@ -303,7 +303,7 @@ private:
 
   // The host closes its windows and exits.
   void HostExit() {
-    while (!model_.Records().empty() && model_.Manager()) Unregister(model_.Records().front().window);
+    while (!model_.Records().empty() && model_.Manager()) Unregister(model_.Records().begin()->second.window);
     VEKHostTesting::ExitHost();
   }
 
@@ -320,7 +320,8 @@ private:
     const auto& records = model_.Records();
     VEK_FUZZ_CHECK(g_WindowRegistry.Size() == static_cast<int>(records.size()), "registry size %d, model %zu",
                    g_WindowRegistry.Size(), records.size());
-    for (int i = 1; i <= g_WindowRegistry.Size(); ++i) CheckRecord(i, records[static_cast<std::size_t>(i - 1)]);
+    int position = 0;
+    for (const auto& [registration, record] : records) CheckRecord(++position, record);
     for (int o = 0; o < 4; ++o)
       VEK_FUZZ_CHECK(VEKHostTesting::RedrawCount(world_.components[o]) == redraws_[o],
                      "object %d redrawn %d times, model %d", o, VEKHostTesting::RedrawCount(world_.components[o]),
@@ -374,7 +375,7 @@ private:
   // and the manager gone.
   bool CleanUp() {
     while (!model_.Records().empty() && model_.Manager()) {
-      Unregister(model_.Records().front().window);
+      Unregister(model_.Records().begin()->second.window);
       CheckState();
     }
     if (!model_.Records().empty()) return false;

@@ -118,8 +118,7 @@ void ModelCheck::Before(const Command& c, int index) {
   if (flag && !coloring_.Flag()) flagClear_ = {c.verb, c.id, c.line};
   if (c.verb == Verb::Color) {
     coloredAt_.erase(c.id);
-    for (const auto& record : coloring_.Records())
-      if (record.window == c.id && record.active) coloredAt_[c.id] = c.line;
+    if (const auto* record = coloring_.FirstOf(c.id); record && record->active) coloredAt_[c.id] = c.line;
   }
   if (c.verb == Verb::Reset || c.verb == Verb::Unregister) coloredAt_.erase(c.id);
 }
@@ -162,11 +161,10 @@ void ModelCheck::Step(const Command& c) {
       coloring_.Register(c.id);
       break;
     case Verb::Unregister:
-      for (const auto& entry : coloring_.Records())
-        if (entry.window == c.id) {
-          for (const auto& indexed : entry.index) Watch(indexed.first);
-          for (int container : entry.containers) Watch(container);
-        }
+      if (const auto* record = coloring_.FirstOf(c.id)) {  // the one that goes
+        for (const auto& indexed : record->index) Watch(indexed.first);
+        for (int container : record->containers) Watch(container);
+      }
       coloring_.Unregister(c.id);
       break;
     case Verb::Component:
@@ -203,9 +201,10 @@ void ModelCheck::Step(const Command& c) {
         Watch(item.id);
         for (std::size_t k = 0; k < item.values.size() && k < 4; ++k) values[k].push_back(item.values[k]);
       }
-      for (const auto& entry : coloring_.Records())
-        if (entry.window == c.id)
-          for (const auto& indexed : entry.index) Watch(indexed.first);
+      if (const auto* record = coloring_.FirstOf(c.id)) {  // the one coloured
+        for (const auto& indexed : record->index) Watch(indexed.first);
+        for (int container : record->containers) Watch(container);
+      }
       for (int container : w.containers) Watch(container);
       ExpectRedraws(coloring_.Set(c.id, w.refuseAccess ? nullptr : &w.containers, c.nullList ? nullptr : &ids,
                                   std::move(values[0]), std::move(values[1]), std::move(values[2]),
@@ -256,8 +255,10 @@ void ModelCheck::Step(const Command& c) {
       break;
     }
     case Verb::EndTransaction:
+      // The purge may let any of the cache's records go, and with it the
+      // reference the record holds.
+      for (const auto& [key, record] : cache_.Records()) Watch(record.holder);
       cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
-      WatchComponents();  // the purge may let any record go
       break;
     case Verb::Read:
       expectedRead_ = Read(c.id);

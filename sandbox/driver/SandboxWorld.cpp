@@ -144,12 +144,21 @@ VEKPLMComponent* SandboxWorld::Component(NameId component) const {
 }
 
 NameId SandboxWorld::ComponentOf(const VEKBaseUnknown* object) {
-  if (sorted_ != byAddress_.size()) {  // components came since the last look
-    std::sort(byAddress_.begin(), byAddress_.end());
+  // The components made since the last merge are looked through one by one
+  // while they are few; once they are more, they are sorted and merged into
+  // the sorted part, which a lookup halves.
+  if (byAddress_.size() - sorted_ > kUnsortedAtMost) {
+    const auto middle = byAddress_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    std::sort(middle, byAddress_.end());
+    std::inplace_merge(byAddress_.begin(), middle, byAddress_.end());
     sorted_ = byAddress_.size();
   }
-  auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(object, kNoName));
-  return it != byAddress_.end() && it->first == object ? it->second : kNoName;
+  const auto middle = byAddress_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  auto it = std::lower_bound(byAddress_.begin(), middle, std::make_pair(object, kNoName));
+  if (it != middle && it->first == object) return it->second;
+  for (it = middle; it != byAddress_.end(); ++it)
+    if (it->first == object) return it->second;
+  return kNoName;
 }
 
 NameId SandboxWorld::WindowOf(const VEKFrmWindow* window) const {

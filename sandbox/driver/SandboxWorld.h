@@ -122,7 +122,11 @@ private:
   std::vector<NameId> windows_;
   std::vector<VEKFrmLayout*> layouts_;
   std::vector<NameId> touched_, watched_;
-  std::vector<std::pair<const VEKBaseUnknown*, NameId>> byAddress_;  // components; sorted up to sorted_
+  // Components by address: sorted up to sorted_, then at most
+  // kUnsortedAtMost made since (more only until the next lookup), so that
+  // lookups and new components can interleave at a small cost each.
+  static constexpr std::size_t kUnsortedAtMost = 1024;
+  std::vector<std::pair<const VEKBaseUnknown*, NameId>> byAddress_;
   std::size_t sorted_ = 0;
   std::uint32_t drawStamp_ = 0;
   VEKNotification* lastNotification_ = nullptr;

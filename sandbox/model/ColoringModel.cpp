@@ -1,27 +1,38 @@
 #include "ColoringModel.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ModelCoverage.h"
 #include "PaletteModel.h"
 
 namespace vek_model {
 
-namespace {
-bool Holds(const std::vector<int>& items, int item) {
-  return std::find(items.begin(), items.end(), item) != items.end();
-}
-}  // namespace
-
 int ColoringModel::Record::PositionOf(int object) const {
   auto it = std::lower_bound(byObject.begin(), byObject.end(), std::make_pair(object, 0));
   return it != byObject.end() && it->first == object ? it->second : 0;
 }
 
-ColoringModel::Record* ColoringModel::First(int window) {
-  for (Record& r : records_)
-    if (r.window == window) return &r;
-  return nullptr;
+ColoringModel::Registry::iterator ColoringModel::First(int window) {
+  auto it = byWindow_.lower_bound({window, LONG_MIN});
+  return it != byWindow_.end() && it->first == window ? records_.find(it->second) : records_.end();
+}
+
+const ColoringModel::Record* ColoringModel::FirstOf(int window) const {
+  auto it = byWindow_.lower_bound({window, LONG_MIN});
+  return it != byWindow_.end() && it->first == window ? &records_.at(it->second) : nullptr;
+}
+
+void ColoringModel::Count(Registry::const_iterator r, int sign) {
+  const long registration = r->first;
+  for (const auto& entry : r->second.index) objectReferences_.Add(entry.first, sign);
+  for (int container : r->second.containers) {
+    containerReferences_.Add(container, sign);
+    if (sign > 0)
+      byContainer_.insert({container, registration});
+    else
+      byContainer_.erase({container, registration});
+  }
 }
 
 void ColoringModel::Register(int window) {
@@ -34,16 +45,21 @@ void ColoringModel::Register(int window) {
     Reached(Reach::RegisterWithManager);
   }
   ++registered_;
-  records_.emplace_back(window);
+  const long registration = ++registrations_;
+  records_.emplace(registration, Record(window));
+  byWindow_.insert({window, registration});
 }
 
 void ColoringModel::Unregister(int window) {
   if (manager_) {
-    const Record* r = First(window);
+    const Record* r = FirstOf(window);
     Reached(!r ? Reach::UnregisterUnknown : r->active ? Reach::UnregisterColoured : Reach::UnregisterPlain);
     TakeOff(window);  // without redraws
-    auto it = std::find_if(records_.begin(), records_.end(), [&](const Record& each) { return each.window == window; });
-    if (it != records_.end()) records_.erase(it);
+    if (auto it = First(window); it != records_.end()) {
+      Count(it, -1);
+      byWindow_.erase({window, it->first});
+      records_.erase(it);
+    }
     if (records_.empty()) {
       if (palette_) Reached(Reach::UnregisterReleasesPalette);
       palette_ = false;
@@ -58,8 +74,9 @@ void ColoringModel::Unregister(int window) {
 }
 
 std::vector<int> ColoringModel::TakeOff(int window) {
-  Record* r = First(window);
-  if (!r || !r->active) return {};
+  const auto it = First(window);
+  if (it == records_.end() || !it->second.active) return {};
+  Record* r = &it->second;
   if (--activations_ <= 0) {
     Reached(Reach::CountDownToZero);
     if (flag_) Reached(Reach::FlagDownByTakeOff);
@@ -69,9 +86,11 @@ std::vector<int> ColoringModel::TakeOff(int window) {
   }
   std::vector<int> indexed;
   for (const auto& entry : r->index) indexed.push_back(entry.first);
+  Count(it, -1);
   Record plain(r->window);                      // index and positions go
   plain.containers = std::move(r->containers);  // a reset leaves the containers
   *r = std::move(plain);
+  Count(it, +1);
   return indexed;
 }
 
@@ -92,16 +111,18 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   }
   if (!palette_) Reached(Reach::SetBuildsPalette);
   palette_ = true;
-  Record* r = window == kNull ? nullptr : First(window);
-  if (!r) {
+  const auto it = window == kNull ? records_.end() : First(window);
+  if (it == records_.end()) {
     Reached(Reach::SetUnregisteredWindow);
     return {};
   }
+  Record* r = &it->second;
   Reached(r->active ? Reach::SetRecolours : Reach::SetColours);
   ++activations_;
   Reached(Reach::CountUp);
   Reached(Reach::FlagUpBySet);
   flag_ = true;
+  Count(it, -1);
   if (handedOut)
     r->containers = *handedOut;
   else
@@ -130,6 +151,7 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   r->byObject.shrink_to_fit();
   r->index = r->byObject;
   std::sort(r->index.begin(), r->index.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  Count(it, +1);
   std::vector<int> indexed;
   indexed.reserve(r->index.size());
   for (const auto& entry : r->index) indexed.push_back(entry.first);
@@ -143,7 +165,7 @@ void ColoringModel::TransientManager() {
 
 std::vector<int> ColoringModel::Reset(int window) {
   TransientManager();
-  const Record* r = window == kNull ? nullptr : First(window);
+  const Record* r = window == kNull ? nullptr : FirstOf(window);
   Reached(r && r->active ? Reach::ResetColoured : Reach::ResetPlain);
   return TakeOff(window);
 }
@@ -156,11 +178,9 @@ ColoringModel::Choice ColoringModel::ColorChoice(int container, const std::vecto
   };
   if (!manager_) return none(Reach::IconNoManager);
   if (container == kNull) return none(Reach::IconNoContainer);
-  for (const Record& r : records_)
-    if (Holds(r.containers, container)) {
-      choice.record = &r;
-      break;
-    }
+  // The first record in registration order that holds the container.
+  if (auto it = byContainer_.lower_bound({container, LONG_MIN}); it != byContainer_.end() && it->first == container)
+    choice.record = &records_.at(it->second);
   const Record* record = choice.record;
   if (!flag_) return none(Reach::IconFlagOff);
   if (candidates.empty()) return none(Reach::IconNoCandidates);
@@ -193,19 +213,6 @@ std::optional<std::string> ColoringModel::ColorIcon(int container, const std::ve
   if (nodeWindow != kNull && choice.record->window != nodeWindow) Reached(Reach::IconViaOtherWindowsRecord);
   auto at = static_cast<std::size_t>(choice.position - 1);
   return NearestIconName(choice.record->red[at], choice.record->green[at], choice.record->blue[at]);
-}
-
-int ColoringModel::ObjectReferences(int object) const {
-  int n = 0;
-  for (const Record& r : records_) n += r.PositionOf(object) ? 1 : 0;
-  return n;
-}
-
-int ColoringModel::ContainerReferences(int container) const {
-  int n = 0;
-  for (const Record& r : records_)
-    n += static_cast<int>(std::count(r.containers.begin(), r.containers.end(), container));
-  return n;
 }
 
 }  // namespace vek_model

@@ -5,7 +5,9 @@
 // the palette's life, the redraw requests and the colour icon a node shows.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,19 +65,35 @@ public:
   int Registered() const { return registered_; }
   int Activations() const { return activations_; }
   bool PaletteBuilt() const { return palette_; }
-  const std::vector<Record>& Records() const { return records_; }
+  // The records in registration order, each by the number of the
+  // registration that made it.
+  using Registry = std::map<long, Record>;
+  const Registry& Records() const { return records_; }
+  // The window's first record in registration order: the one a colouring,
+  // a reset and an unregistration act on (null: none).
+  const Record* FirstOf(int window) const;
   // References the module holds: on a coloured object (one per index entry)
   // and on a container (one per record that keeps it).
-  int ObjectReferences(int object) const;
-  int ContainerReferences(int container) const;
+  int ObjectReferences(int object) const { return objectReferences_[object]; }
+  int ContainerReferences(int container) const { return containerReferences_[container]; }
 
 private:
-  Record* First(int window);
+  Registry::iterator First(int window);
   void TransientManager();  // the adapter's, which clears the flag
   // Takes the colouring off the window's first record; gives what it indexed.
   std::vector<int> TakeOff(int window);
+  // What a record holds, counted in (+1) or out (-1) of the indexes and the
+  // references beside the records: every change to a record's containers or
+  // index is made between Count(r, -1) and Count(r, +1).
+  void Count(Registry::const_iterator r, int sign);
 
-  std::vector<Record> records_;
+  Registry records_;
+  long registrations_ = 0;
+  // Beside the records, to find one at once: (window, registration) of every
+  // record, and (container, registration) of every record holding the
+  // container, both in registration order for each window or container.
+  std::set<std::pair<int, long>> byWindow_, byContainer_;
+  ReferenceCounts objectReferences_, containerReferences_;
   bool manager_ = false;
   int registered_ = 0;
   int activations_ = 0;

@@ -77,10 +77,10 @@ long LockCacheModel::Write(const std::vector<CacheComponent>& components, const 
       Reached(Reach::WriteSkipsNull);
       continue;
     }
-    records_.erase(components[i].key);
+    if (auto it = records_.find(components[i].key); it != records_.end()) Erase(it);
     if (set)
-      records_[components[i].key] = {components[i].id,
-                                     statuses[i] == "true" ? std::optional<std::string>(users[i]) : std::nullopt};
+      Put(components[i].key,
+          {components[i].id, statuses[i] == "true" ? std::optional<std::string>(users[i]) : std::nullopt});
   }
   return 0;
 }
@@ -131,7 +131,7 @@ void LockCacheModel::EndTransaction(const std::function<bool(const std::string& 
       continue;
     }
     Reached(it->first.rfind("plm:", 0) == 0 ? Reach::PurgeRemovesUnresolved : Reach::PurgeRemovesUnidentified);
-    it = records_.erase(it);
+    it = Erase(it);
   }
 }
 
@@ -144,12 +144,18 @@ void LockCacheModel::Exit() {
   service_ = false;
   armed_ = false;
   records_.clear();
+  held_.Clear();
 }
 
-int LockCacheModel::References(int component) const {
-  int n = 0;
-  for (const auto& [key, entry] : records_) n += entry.holder == component ? 1 : 0;
-  return n;
+void LockCacheModel::Put(const std::string& key, const Entry& entry) {
+  records_.emplace(key, entry);
+  held_.Add(entry.holder, 1);
+}
+
+std::map<std::string, LockCacheModel::Entry>::iterator LockCacheModel::Erase(
+    std::map<std::string, Entry>::iterator record) {
+  held_.Add(record->second.holder, -1);
+  return records_.erase(record);
 }
 
 }  // namespace vek_model

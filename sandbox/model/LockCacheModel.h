@@ -65,14 +65,22 @@ public:
   std::optional<int> LastNotification() const {
     return hasLastNotification_ && !cleanedUp_ ? std::optional<int>(lastNotification_) : std::nullopt;
   }
-  // References the cache's records hold on a component.
-  int References(int component) const;
+  // References the cache's records hold on a component: one per record
+  // that holds it.
+  int References(int component) const { return held_[component]; }
 
-private:
   struct Entry {
     int holder;                       // the component whose implementation the record holds
     std::optional<std::string> user;  // set: locked by this user
   };
+  // The records by key.
+  const std::map<std::string, Entry>& Records() const { return records_; }
+
+private:
+  // Every record is put in and taken out through these, which count the
+  // references it holds.
+  void Put(const std::string& key, const Entry& entry);
+  std::map<std::string, Entry>::iterator Erase(std::map<std::string, Entry>::iterator record);
 
   bool decided_ = false, off_ = false;
   bool active_ = false, service_ = false, table_ = false, exitHandler_ = false, cleanedUp_ = false;
@@ -81,6 +89,7 @@ private:
   bool hasLastNotification_ = false;
   int lastNotification_ = 0;
   std::map<std::string, Entry> records_;
+  ReferenceCounts held_;  // by component, beside records_
 };
 
 }  // namespace vek_model

@@ -4,9 +4,11 @@
 // module or fail a sound one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,73 @@ TEST(ColoringModelTest, ReferencesHeldByTheRecords) {
   EXPECT_EQ(m.ContainerReferences(11), 0);
 }
 
+// The indexes and counts kept beside the records answer what a plain walk
+// over the records in registration order does: a window's first record, the
+// first record that holds a container, the references on each object and
+// container. Random sessions of a few windows, containers and objects, with
+// windows registered twice, unregistered when unknown, refusing access and
+// listing objects again or null.
+TEST(ColoringModelTest, TheIndexesAnswerAsAWalkOverTheRecords) {
+  constexpr int kWindows = 4, kContainers = 5, kObjects = 6;
+  std::minstd_rand random(11);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int session = 0; session < 300; ++session) {
+    ColoringModel m;
+    std::vector<int> order;  // the windows of the records, as registered
+    for (int step = 0; step < 40; ++step) {
+      const int window = pick(kWindows);
+      switch (pick(5)) {
+        case 0:
+        case 1:
+          m.Register(window);
+          order.push_back(window);
+          break;
+        case 2:
+          if (m.Manager())
+            if (auto it = std::find(order.begin(), order.end(), window); it != order.end()) order.erase(it);
+          m.Unregister(window);
+          break;
+        case 3: {
+          std::vector<int> containers, objects;
+          for (int n = pick(4); n > 0; --n) containers.push_back(pick(kContainers));
+          for (int n = 1 + pick(4); n > 0; --n) objects.push_back(pick(5) ? pick(kObjects) : kNull);
+          const std::vector<int> values(objects.size(), 7);
+          m.Set(window, pick(4) ? &containers : nullptr, &objects, values, values, values, {});
+          break;
+        }
+        default:
+          m.Reset(window);
+          break;
+      }
+      std::vector<const ColoringModel::Record*> records;
+      for (const auto& [registration, record] : m.Records()) records.push_back(&record);
+      std::vector<int> windows;
+      for (const auto* r : records) windows.push_back(r->window);
+      ASSERT_EQ(windows, order) << "session " << session << " step " << step;
+      auto first = [&](auto holds) -> const ColoringModel::Record* {
+        for (const auto* r : records)
+          if (holds(*r)) return r;
+        return nullptr;
+      };
+      for (int w = 0; w < kWindows; ++w)
+        ASSERT_EQ(m.FirstOf(w), first([&](const auto& r) { return r.window == w; })) << "window " << w;
+      for (int c = 0; c < kContainers; ++c) {
+        auto holds = [&](const auto& r) { return std::count(r.containers.begin(), r.containers.end(), c); };
+        const auto* expected = m.Manager() ? first(holds) : nullptr;
+        ASSERT_EQ(m.ColorChoice(c, {0}).record, expected) << "container " << c << " session " << session;
+        int references = 0;
+        for (const auto* r : records) references += static_cast<int>(holds(*r));
+        ASSERT_EQ(m.ContainerReferences(c), references) << "container " << c << " session " << session;
+      }
+      for (int o = 0; o < kObjects; ++o) {
+        int references = 0;
+        for (const auto* r : records) references += r->PositionOf(o) ? 1 : 0;
+        ASSERT_EQ(m.ObjectReferences(o), references) << "object " << o << " session " << session;
+      }
+    }
+  }
+}
+
 TEST(LockCacheModelTest, AnswersByTheTable) {
   const CacheComponent a{0, "plm:P1"}, twin{1, "plm:P1"}, b{2, "component:2"}, null{kNull, ""};
   struct Case {
@@ -284,6 +353,50 @@ TEST(LockCacheModelTest, ThePurgeAtATransactionEnd) {
   EXPECT_EQ(m.TransactionSubscriptions(), 0);
   EXPECT_EQ(m.Read(a, false, 0).result, 0) << "it resolves: kept";
   EXPECT_EQ(m.Read(b, false, 0).result, kFail) << "no PLM identity: purged";
+}
+
+// The references counted beside the cache's records are those a walk over
+// the records finds: random sessions of writes and resets, lock and unlock
+// notifications, refreshes, purges and exits over components of which two
+// share a PLM identity (a record of one is replaced by the other's).
+TEST(LockCacheModelTest, TheReferencesCountedAreThoseOfTheRecords) {
+  const std::vector<CacheComponent> components = {
+      {0, "plm:P1"}, {1, "plm:P1"}, {2, "component:2"}, {3, "plm:P3"}, {kNull, ""}};
+  std::minstd_rand random(5);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int session = 0; session < 200; ++session) {
+    LockCacheModel m;
+    m.Read(components[0], false, 0);
+    for (int step = 0; step < 30; ++step) {
+      std::vector<CacheComponent> named;
+      for (std::size_t n = 1 + pick(3); n > 0; --n) named.push_back(components[pick(components.size())]);
+      const std::vector<std::string> users(named.size(), "alice"), statuses(named.size(), "true");
+      switch (pick(6)) {
+        case 0:
+        case 1:
+          m.Write(named, users, statuses, pick(3) != 0);
+          break;
+        case 2:
+          m.LockUnlock(step, named, pick(2) == 0, "bob");
+          break;
+        case 3:
+          m.Refresh(named, true);
+          break;
+        case 4:
+          m.WindowNotified(0);
+          m.EndTransaction([&](const std::string& key) { return key == "plm:P1" || pick(2) == 0; });
+          break;
+        default:
+          if (pick(8) == 0) m.Exit();
+          break;
+      }
+      for (int c = 0; c < 4; ++c) {
+        int references = 0;
+        for (const auto& [key, entry] : m.Records()) references += entry.holder == c ? 1 : 0;
+        ASSERT_EQ(m.References(c), references) << "component " << c << " session " << session << " step " << step;
+      }
+    }
+  }
 }
 
 TEST(UtilitiesModelTest, QuadrantsByTheTable) {

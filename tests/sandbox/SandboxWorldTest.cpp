@@ -3,6 +3,7 @@
 // them without looking at every node or window.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,34 @@ TEST_F(SandboxWorldTest, TheModulesCallsAreNotedWhereTheyHappen) {
   EXPECT_EQ(world_.NodesShowing(part), (std::vector<NameId>{first, second}));
   EXPECT_EQ(world_.ComponentOf(world_.Component(part)), part);
   EXPECT_EQ(world_.ComponentOf(world_.Node(first)), kNoName);
+}
+
+// Components are found by address whether they came before the last lookup
+// or since, across the merges of those made since into the sorted ones:
+// lookups interleave with new components (as redraws do with a session that
+// keeps making them) and then come after a long run without any.
+TEST_F(SandboxWorldTest, ComponentsFoundByAddressAsTheyCome) {
+  std::vector<NameId> made;
+  std::minstd_rand random(7);
+  auto findsAll = [&] {
+    for (NameId id : made)
+      if (world_.ComponentOf(world_.Component(id)) != id) return false;
+    return true;
+  };
+  for (int i = 0; i < 5000; ++i) {
+    made.push_back(Component(std::string("a").append(std::to_string(i))));
+    if (i >= 3000) continue;  // the last ones come with no lookup between them
+    const NameId earlier = made[random() % made.size()];
+    ASSERT_EQ(world_.ComponentOf(world_.Component(earlier)), earlier) << "after " << i;
+    ASSERT_EQ(world_.ComponentOf(world_.Component(made.back())), made.back()) << "after " << i;
+    if (i % 700 == 0) {
+      ASSERT_TRUE(findsAll()) << "after " << i;
+    }
+  }
+  EXPECT_TRUE(findsAll());
+  const NameId node = Node("n", Container("c", {}));
+  EXPECT_EQ(world_.ComponentOf(world_.Node(node)), kNoName);
+  EXPECT_EQ(world_.ComponentOf(nullptr), kNoName);
 }
 
 }  // namespace
