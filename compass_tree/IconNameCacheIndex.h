@@ -38,7 +38,7 @@ public:
   }
   // The entry (ColorIconEntry*) at that position, or null: what Find gives,
   // without reading the cache when every position is indexed. (Inline: a
-  // display runs it for every node.)
+  // display runs it.)
   const void* FindEntry(const VEKRawCollPV& cache, int r, int g, int b) const {
     const Slot* found = Lookup(r, g, b);
     if (indexed_ == cache.Size()) return found ? found->entry : nullptr;
