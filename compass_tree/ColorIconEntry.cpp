@@ -12,13 +12,34 @@ VEKUnicodeString ChannelDigits(int channel) {
   return text.SubString(1, 3);
 }
 
+// The fixed parts of a name, made on first use and held for the life of the
+// process (made at load they would run host code then): appended as host
+// strings, they need no measuring each time.
+struct NameParts {
+  VEKUnicodeString prefix{"I_Color_"};
+  VEKUnicodeString separator{"_"};
+  VEKUnicodeString suffix{"_000"};
+};
+
+const NameParts& HeldNameParts() {
+  static const NameParts parts;
+  return parts;
+}
+
 }  // namespace
 
 HRESULT ColorIconEntry::FormatColorIconName(VEKUnicodeString& name) const {
   VEKUnicodeString red = ChannelDigits(r);
   VEKUnicodeString green = ChannelDigits(g);
   VEKUnicodeString blue = ChannelDigits(b);
+  const NameParts& parts = HeldNameParts();
   name = "";
-  name.Append("I_Color_").Append(red).Append("_").Append(green).Append("_").Append(blue).Append("_000");
+  name.Append(parts.prefix)
+      .Append(red)
+      .Append(parts.separator)
+      .Append(green)
+      .Append(parts.separator)
+      .Append(blue)
+      .Append(parts.suffix);
   return S_OK;
 }

@@ -1,6 +1,7 @@
 #include "ColorPalette.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "ColorIconEntry.h"
@@ -116,9 +117,15 @@ constexpr GridSize CountCandidates() {
 constexpr GridSize kGridSize = CountCandidates();
 static_assert(kGridSize.largest < 54, "no cell needs every reference colour");
 
+// A candidate: its 1-based palette position and its channels, read together.
+struct Candidate {
+  std::uint8_t position;
+  std::uint8_t r, g, b;
+};
+
 struct CandidateLists {
-  std::uint16_t first[kCells + 1];         // cell c's list: position[first[c]] up to position[first[c + 1]]
-  std::uint8_t position[kGridSize.total];  // 1-based palette positions, ascending within a cell
+  std::uint16_t first[kCells + 1];       // cell c's list: candidate[first[c]] up to candidate[first[c + 1]]
+  Candidate candidate[kGridSize.total];  // ascending positions within a cell
 };
 
 constexpr CandidateLists MakeCandidateLists() {
@@ -128,7 +135,10 @@ constexpr CandidateLists MakeCandidateLists() {
     lists.first[cell] = static_cast<std::uint16_t>(at);
     const int bound = CellBound(cell);
     for (int i = 0; i < 54; ++i)
-      if (IsCandidate(cell, bound, i)) lists.position[at++] = static_cast<std::uint8_t>(i + 1);
+      if (IsCandidate(cell, bound, i))
+        lists.candidate[at++] = Candidate{
+            static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(kReferenceColors[i].r),
+            static_cast<std::uint8_t>(kReferenceColors[i].g), static_cast<std::uint8_t>(kReferenceColors[i].b)};
   }
   lists.first[kCells] = static_cast<std::uint16_t>(at);
   return lists;
@@ -162,23 +172,23 @@ int ScanAllPositions(int r, int g, int b) {
 
 // The same rule over the candidates of the colour's cell. It runs only while
 // the palette holds the reference colours unchanged, so their values are read
-// from the table the entries were made from. In range no squared distance
-// exceeds 3 * 255^2, so int arithmetic is exact.
+// from the lists made from the table the entries were made from. In range no
+// squared distance exceeds 3 * 255^2, so int arithmetic is exact, and a first
+// minimum above every distance makes the first candidate the seed.
 int ScanCandidates(int r, int g, int b) {
   const int cell = CellOf(r, g, b);
-  const std::uint8_t* at = kCandidates.position + kCandidates.first[cell];
-  const std::uint8_t* const end = kCandidates.position + kCandidates.first[cell + 1];
+  const Candidate* at = kCandidates.candidate + kCandidates.first[cell];
+  const Candidate* const end = kCandidates.candidate + kCandidates.first[cell + 1];
   int chosen = -1;
-  int best = 0;
+  int best = std::numeric_limits<int>::max();
   for (; at != end; ++at) {
-    const ReferenceColor& c = kReferenceColors[*at - 1];
-    const int dr = r - c.r;
-    const int dg = g - c.g;
-    const int db = b - c.b;
+    const int dr = r - at->r;
+    const int dg = g - at->g;
+    const int db = b - at->b;
     const int d = dr * dr + dg * dg + db * db;
-    if (d == 0) return *at;
-    if (chosen == -1 || d < best) {
-      chosen = *at;
+    if (d == 0) return at->position;
+    if (d < best) {
+      chosen = at->position;
       best = d;
     }
   }

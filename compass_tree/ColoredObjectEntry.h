@@ -4,12 +4,21 @@
 
 #include "VEKModuleMemory.h"
 #include "VEKObjectModel.h"
+#include "VEKStrings.h"
 
 struct ColoredObjectEntry {
   VEK_MODULE_HEAP
 
   VEKBaseUnknown_var object;  // holds a reference while the entry lives
   int position = 0;
+  // The name the window's icon-name cache holds for the object's exact
+  // colour, once a display has found or cached it; null until then. The
+  // entry lives only as long as its colouring: the values it was read from
+  // and the cache entry, from which nothing is ever evicted and which is
+  // emptied only when the colouring (and with it this entry) is taken off,
+  // stay as they were, so a later lookup of the colour would give the same
+  // name.
+  const VEKUnicodeString* cachedIconName = nullptr;
 };
 
 // The index key of an object: the address of its implementation object

@@ -22,11 +22,11 @@ void IconNameCacheIndex::Clear() {
   indexed_ = 0;
 }
 
-void IconNameCacheIndex::Place(int r, int g, int b, int position) {
+void IconNameCacheIndex::Place(int r, int g, int b, int position, const void* entry) {
   const std::size_t mask = slotCount_ - 1;
   std::size_t i = Home(r, g, b);
   while (slots_[i].position != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{r, g, b, position};
+  slots_[i] = Slot{r, g, b, position, entry};
   ++held_;
 }
 
@@ -42,7 +42,7 @@ bool IconNameCacheIndex::Reserve(std::size_t entries) {
   }
   auto* fresh = static_cast<Slot*>(VEKModuleMemory::Allocate(count * sizeof(Slot)));
   if (!fresh) return false;
-  for (std::size_t i = 0; i < count; ++i) fresh[i] = Slot{0, 0, 0, 0};
+  for (std::size_t i = 0; i < count; ++i) fresh[i] = Slot{0, 0, 0, 0, nullptr};
   Slot* old = slots_;
   const std::size_t oldCount = slotCount_;
   slots_ = fresh;
@@ -50,7 +50,7 @@ bool IconNameCacheIndex::Reserve(std::size_t entries) {
   shift_ = 64 - bits;
   held_ = 0;
   for (std::size_t i = 0; i < oldCount; ++i)
-    if (old[i].position != 0) Place(old[i].r, old[i].g, old[i].b, old[i].position);
+    if (old[i].position != 0) Place(old[i].r, old[i].g, old[i].b, old[i].position, old[i].entry);
   VEKModuleMemory::Free(old);
   return true;
 }
@@ -62,9 +62,9 @@ void IconNameCacheIndex::Follow(const VEKRawCollPV& cache) {
     const auto* entry = static_cast<const ColorIconEntry*>(cache[position]);
     // An empty position, or a colour met earlier, needs no slot: the earlier
     // position answers first.
-    if (entry && Lookup(entry->r, entry->g, entry->b) == -1) {
+    if (entry && !Lookup(entry->r, entry->g, entry->b)) {
       if (!Reserve(held_ + 1)) return;
-      Place(entry->r, entry->g, entry->b, position);
+      Place(entry->r, entry->g, entry->b, position, entry);
     }
     indexed_ = position;
   }

@@ -32,8 +32,18 @@ public:
   // The first position of cache holding exactly (r, g, b), or -1. Allocates
   // nothing.
   int Find(const VEKRawCollPV& cache, int r, int g, int b) const {
-    const int found = Lookup(r, g, b);
-    return indexed_ == cache.Size() ? found : ScanUnindexed(cache, r, g, b, found);
+    const Slot* found = Lookup(r, g, b);
+    const int position = found ? found->position : -1;
+    return indexed_ == cache.Size() ? position : ScanUnindexed(cache, r, g, b, position);
+  }
+  // The entry (ColorIconEntry*) at that position, or null: what Find gives,
+  // without reading the cache when every position is indexed. (Inline: a
+  // display runs it.)
+  const void* FindEntry(const VEKRawCollPV& cache, int r, int g, int b) const {
+    const Slot* found = Lookup(r, g, b);
+    if (indexed_ == cache.Size()) return found ? found->entry : nullptr;
+    const int position = ScanUnindexed(cache, r, g, b, found ? found->position : -1);
+    return position == -1 ? nullptr : cache[position];
   }
   // Forgets every position and frees the storage (the cache was emptied).
   void Clear();
@@ -46,10 +56,11 @@ private:
     int r;
     int g;
     int b;
-    int position;  // 0: free
+    int position;       // 0: free
+    const void* entry;  // the cache's entry at position
   };
   bool Reserve(std::size_t entries);
-  void Place(int r, int g, int b, int position);
+  void Place(int r, int g, int b, int position, const void* entry);
   // The three channels folded into 64 bits, then Fibonacci hashing, which
   // spreads colours that differ in one low channel bit over the whole table.
   std::size_t Home(int r, int g, int b) const {
@@ -58,13 +69,13 @@ private:
                               static_cast<std::uint32_t>(b) * 0x9E3779B1u;
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  int Lookup(int r, int g, int b) const {
-    if (held_ == 0) return -1;
+  const Slot* Lookup(int r, int g, int b) const {
+    if (held_ == 0) return nullptr;
     const std::size_t mask = slotCount_ - 1;
     for (std::size_t i = Home(r, g, b);; i = (i + 1) & mask) {
       const Slot& s = slots_[i];
-      if (s.position == 0) return -1;
-      if (s.r == r && s.g == g && s.b == b) return s.position;
+      if (s.position == 0) return nullptr;
+      if (s.r == r && s.g == g && s.b == b) return &s;
     }
   }
   // found, or an earlier match among the positions Follow could not index.

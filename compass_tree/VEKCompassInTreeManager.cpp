@@ -74,32 +74,8 @@ int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
   return place ? place->record->registry.position : -1;
 }
 
-namespace {
-
-// The walk's answer from the index: the places that hold the container's
-// identity, in registry order, each element's handle built and compared as
-// the walk does (a handle that designates no navigation container matches
-// nothing, and a listed component that is not one is passed over). This runs
-// for every node drawn, so it is inline in the display path.
-inline int RecordHolding(const VEKINavigContainer_var& container) {
-  if (!g_WindowRegistryIndex.Follows()) return WalkRegistryForContainer(container);
-  VEKBaseUnknown* wanted = container.GetPointer();
-  if (!wanted) return -1;
-  for (const RegistryPlace* place = g_WindowRegistryIndex.FirstOfContainer(wanted->GetImpl(0)); place;
-       place = place->next) {
-    const WindowColoringRecord& record = *place->record;
-    const VEKINavigContainer_var held =
-        QueryInterfaceOf<VEKINavigContainer>(record.containers[place->slot].GetPointer(), IID_VEKINavigContainer);
-    if (held && held == wanted) return record.registry.position;
-  }
-  return -1;
-}
-
-}  // namespace
-
-int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
-  return RecordHolding(container);
-}
+// FindRecordByContainer is defined with the display path, its one caller
+// (NodeIconDisplay.cpp).
 
 void VEKCompassInTreeManager::RemoveWindowRecord(VEKFrmWindow* window) {
   ResetWindowColors(window, false);
@@ -176,70 +152,5 @@ void VEKCompassInTreeManager::ResetWindowColors(const void* window, bool redraw)
   if (redraw && index.get()) RedrawIndexedObjects(*index.get());
 }
 
-namespace {
-
-// The index entry of the first candidate that is coloured; null handles are
-// passed over. The list's size is read again after each candidate. The
-// candidate is read in place: nothing can change the list during the lookup,
-// and a copy would cost two reference counts a node drawn.
-ColoredObjectEntry* FirstColoredCandidate(const WindowColoringRecord& record, VEKListValVEKBaseUnknown_var& objects) {
-  for (int i = 1; i <= objects.Size(); ++i) {
-    const VEKBaseUnknown_var& candidate = objects[i];
-    if (!candidate) continue;
-    if (ColoredObjectEntry* entry = record.FindColoredObject(candidate)) return entry;
-  }
-  return nullptr;
-}
-
-// Every array is read at the position, so each must reach it.
-bool ColorsReach(const WindowColoringRecord& record, int position) {
-  return position >= 1 && record.red.Size() >= position && record.green.Size() >= position &&
-         record.blue.Size() >= position;
-}
-
-}  // namespace
-
-HRESULT VEKCompassInTreeManager::ComputeNodeColorIconName(VEKIGraphNode* node, VEKListValVEKBaseUnknown_var& objects,
-                                                          VEKUnicodeString& iconName) {
-  HRESULT hr = S_OK;
-  VEKUnicodeString formed;
-  if (const VEKUnicodeString* name = NodeColorIconName(node, objects, formed, hr)) iconName = *name;
-  return hr;
-}
-
-const VEKUnicodeString* VEKCompassInTreeManager::NodeColorIconName(VEKIGraphNode* node,
-                                                                   VEKListValVEKBaseUnknown_var& objects,
-                                                                   VEKUnicodeString& formed, HRESULT& hr) {
-  hr = S_OK;
-  if (!node || objects.Size() == 0) return nullptr;
-  const HandedReference container(node->GetNodeContainer());
-  if (!container.get()) return nullptr;
-  const int position = RecordHolding(QueryInterfaceOf<VEKINavigContainer>(container.get(), IID_VEKINavigContainer));
-  if (position == -1) return nullptr;
-  WindowColoringRecord* record = RecordAt(position);
-  if (!record || !record->isActive) return nullptr;
-  // With an array empty every outcome below is a failure.
-  hr = E_FAIL;
-  if (record->red.Size() == 0 || record->green.Size() == 0 || record->blue.Size() == 0) return nullptr;
-
-  const ColoredObjectEntry* entry = FirstColoredCandidate(*record, objects);
-  if (!entry) {
-    hr = S_OK;
-    return nullptr;
-  }
-  if (!ColorsReach(*record, entry->position)) return nullptr;
-  const int r = record->red[entry->position];
-  const int g = record->green[entry->position];
-  const int b = record->blue[entry->position];
-
-  hr = S_OK;
-  if (const VEKUnicodeString* cached = record->CachedIconName(r, g, b)) return cached;
-  hr = GetNearestPaletteIconName(r, g, b, formed);
-  if (VEKFailed(hr)) return nullptr;
-  // A cache entry that cannot be allocated leaves an empty position: the name
-  // is used all the same and searched for again next time.
-  VEKModuleMemory::Owner<ColorIconEntry> cachedEntry(new ColorIconEntry(r, g, b, formed));
-  record->CacheIconName(cachedEntry.get());
-  ColorIconEntry* held = cachedEntry.release();
-  return held ? &held->iconName : &formed;
-}
+// ComputeNodeColorIconName is defined with the display path
+// (NodeIconDisplay.cpp).

@@ -41,11 +41,4 @@ public:
   // iconName; untouched on every other path.
   HRESULT ComputeNodeColorIconName(VEKIGraphNode* node, VEKListValVEKBaseUnknown_var& objects,
                                    VEKUnicodeString& iconName);
-  // The same name without a copy, for the display path, which the host runs
-  // for every node it draws: the cached name itself (valid until the cache
-  // is emptied, which no display does), or formed holding a name that could
-  // not be cached; null on every path that gives no name, with the result in
-  // hr.
-  const VEKUnicodeString* NodeColorIconName(VEKIGraphNode* node, VEKListValVEKBaseUnknown_var& objects,
-                                            VEKUnicodeString& formed, HRESULT& hr);
 };

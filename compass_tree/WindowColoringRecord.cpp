@@ -44,20 +44,7 @@ HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicode
   return S_OK;
 }
 
-// KeyLocate finds an entry by the truncated key alone, which two objects can
-// share on a 64-bit target; when the entry found is another object's, the
-// table is searched again with the full identity.
-ColoredObjectEntry* WindowColoringRecord::FindColoredObject(const VEKBaseUnknown_var& candidate) const {
-  // Neither handle is null here (an entry always holds its object), so both
-  // are read without the handle's checked access, a host call each.
-  if (!objectIndex || !candidate) return nullptr;
-  VEKBaseUnknown* implementation = candidate.GetPointer()->GetImpl(0);
-  auto* found = static_cast<ColoredObjectEntry*>(objectIndex->KeyLocate(ColoredObjectKey(implementation)));
-  if (!found || found->object.GetPointer()->GetImpl(0) == implementation) return found;
-  ColoredObjectEntry probe;
-  probe.object = candidate;
-  return static_cast<ColoredObjectEntry*>(objectIndex->Locate(&probe));
-}
+// FindColoredObject is defined with the display path (NodeIconDisplay.cpp).
 
 void WindowColoringRecord::CacheIconName(ColorIconEntry* entry) {
   iconNameCache.Append(entry);

@@ -36,12 +36,11 @@ struct WindowColoringRecord {
   // (iconName untouched).
   HRESULT FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const;
   // The cached name itself, or null: no copy is made. Valid until the cache
-  // is emptied. (Inline: a display runs it for every node.)
+  // is emptied. (Inline: a display runs it for the first display of each
+  // coloured object, which then keeps the name in its index entry.)
   const VEKUnicodeString* CachedIconName(int r, int g, int b) const {
-    if (iconNameCache.Size() < 1) return nullptr;
-    const int position = iconNameIndex.Find(iconNameCache, r, g, b);
-    if (position == -1) return nullptr;
-    return &static_cast<const ColorIconEntry*>(iconNameCache[position])->iconName;
+    const auto* entry = static_cast<const ColorIconEntry*>(iconNameIndex.FindEntry(iconNameCache, r, g, b));
+    return entry ? &entry->iconName : nullptr;
   }
   // The index entry of the object whose implementation is candidate's, or
   // null. Exact even when two objects share a truncated key.

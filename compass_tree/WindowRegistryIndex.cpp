@@ -35,6 +35,7 @@ bool RegistryPlaces::Prepare(const VEKListValVEKBaseUnknown_var& containers) {
       if (!element) continue;
       RegistryPlace& place = *::new (made.places_ + made.count_) RegistryPlace{};
       place.slot = j;
+      place.element = element;
       ++made.count_;  // counted before the host call: a raise frees what was made
       place.key = element->GetImpl(0);
     }

@@ -39,6 +39,10 @@ struct WindowColoringRecord;
 struct RegistryPlace {
   const void* key = nullptr;
   WindowColoringRecord* record = nullptr;
+  // The element at slot, as the record's containers hold it (null for the
+  // window's place): the containers are replaced only together with their
+  // places, and the record holds a reference on each element.
+  VEKBaseUnknown* element = nullptr;
   int slot = 0;
   RegistryPlace* next = nullptr;  // the next place under the same key, in registry order
 };

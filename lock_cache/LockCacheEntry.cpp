@@ -3,23 +3,6 @@
 #include <cstdint>
 
 namespace {
-const VEKUnicodeString& LockedStatus() {
-  static const VEKUnicodeString locked("true");
-  return locked;
-}
-
-// The identificator of component with a reference, asked first of the
-// component itself, then through its PLM component interface.
-VEKIAdpPLMIdentificator* IdentificatorOf(VEKBaseUnknown* component) {
-  void* out = nullptr;
-  if (component->QueryInterface(IID_VEKIAdpPLMIdentificator, &out) >= 0)
-    return static_cast<VEKIAdpPLMIdentificator*>(out);
-  VEKIAdpPLMIdentificator* identificator = nullptr;
-  VEKIPLMComponent_var plmComponent(component);
-  if (!!plmComponent) plmComponent->GetIdentificator(identificator);  // null when it has none
-  return identificator;
-}
-
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 }  // namespace
 
@@ -31,27 +14,10 @@ LockCacheEntry::LockCacheEntry(VEKBaseUnknown* component_, const VEKUnicodeStrin
   if (component_) {
     component_->AddRef();
     component = component_;
-    identificator = IdentificatorOf(component);
+    identificator = LockCacheIdentificatorOf(component);
   }
   // A failed copy leaves the record without a user; the writer does not keep such a record.
-  if (status.Compare(LockedStatus())) user = VEKModuleMemory::New<VEKUnicodeString>(user_);
-}
-
-void LockCacheEntry::Clear() {
-  if (identificator) {
-    VEKIAdpPLMIdentificator* held = identificator;
-    identificator = nullptr;
-    held->Release();
-  }
-  if (component) {
-    VEKBaseUnknown* held = component;
-    component = nullptr;
-    held->Release();
-  }
-  if (user) {
-    VEKModuleMemory::Delete(user);
-    user = nullptr;
-  }
+  if (status.Compare(HeldLockStatusTexts().locked)) user = VEKModuleMemory::New<VEKUnicodeString>(user_);
 }
 
 unsigned int HashLockCacheEntry(const void* entry) {

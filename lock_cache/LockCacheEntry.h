@@ -8,6 +8,32 @@
 #include "VEKPLMServices.h"
 #include "VEKStrings.h"
 
+// The texts of a status: "true", "false" and the empty text, made on first
+// use and held for the life of the process (made at load they would run host
+// code then). Defined with the read, which uses them every time.
+struct LockStatusTexts {
+  VEKUnicodeString locked;
+  VEKUnicodeString unlocked;
+  VEKUnicodeString empty;
+};
+const LockStatusTexts& HeldLockStatusTexts();
+
+// The component's PLM identificator with a reference, asked first of the
+// component itself, then through its PLM component interface (held by a
+// handle while it is asked); null when it has none.
+inline VEKIAdpPLMIdentificator* LockCacheIdentificatorOf(VEKBaseUnknown* component) {
+  void* out = nullptr;
+  if (component->QueryInterface(IID_VEKIAdpPLMIdentificator, &out) >= 0)
+    return static_cast<VEKIAdpPLMIdentificator*>(out);
+  out = nullptr;
+  if (component->QueryInterface(IID_VEKIPLMComponent, &out) < 0 || !out) return nullptr;
+  const VEKTypedVar<VEKIPLMComponent> plmComponent =
+      VEKTypedVar<VEKIPLMComponent>::Adopt(static_cast<VEKIPLMComponent*>(out));
+  VEKIAdpPLMIdentificator* identificator = nullptr;
+  plmComponent.GetPointer()->GetIdentificator(identificator);  // null when it has none
+  return identificator;
+}
+
 struct LockCacheEntry {
   VEK_MODULE_HEAP
 
@@ -15,6 +41,12 @@ struct LockCacheEntry {
   // identificator it yields; copies user only when status is "true". A host
   // call that raises on the way gives back what was taken.
   LockCacheEntry(VEKBaseUnknown* component, const VEKUnicodeString& user, const VEKUnicodeString& status);
+  // The probe that a read or a write looks a component up with: made as a
+  // record of the empty user and status (the reference, the identificator,
+  // the status compared with "true"), so it never holds a user, without the
+  // two texts to build. Defined with the read, which makes one every time.
+  struct Probe {};
+  LockCacheEntry(Probe, VEKBaseUnknown* component);
   // Gives back whatever Clear has not yet given back.
   ~LockCacheEntry() { Clear(); }
   LockCacheEntry(const LockCacheEntry&) = delete;
@@ -22,8 +54,24 @@ struct LockCacheEntry {
   LockCacheEntry& operator=(const LockCacheEntry&) = delete;
 
   // Releases the identificator and the component and frees the user text.
-  // Clearing a cleared record does nothing.
-  void Clear();
+  // Clearing a cleared record does nothing. (Inline: a read's probe is
+  // cleared every time.)
+  void Clear() {
+    if (identificator) {
+      VEKIAdpPLMIdentificator* held = identificator;
+      identificator = nullptr;
+      held->Release();
+    }
+    if (component) {
+      VEKBaseUnknown* held = component;
+      component = nullptr;
+      held->Release();
+    }
+    if (user) {
+      VEKModuleMemory::Delete(user);
+      user = nullptr;
+    }
+  }
 
   VEKBaseUnknown* component = nullptr;               // the implementation object
   VEKIAdpPLMIdentificator* identificator = nullptr;  // null when none could be had

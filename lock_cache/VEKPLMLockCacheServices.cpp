@@ -24,7 +24,7 @@ void FreeRecord(LockCacheEntry* record) {
 
 // Removes and frees the record that stands for the component, if any.
 void ForgetRecord(VEKHashTable& table, VEKBaseUnknown* implementation) {
-  LockCacheEntry probe(implementation, VEKUnicodeString(), VEKUnicodeString());
+  LockCacheEntry probe(LockCacheEntry::Probe{}, implementation);
   if (auto* old = static_cast<LockCacheEntry*>(table.Locate(&probe))) {
     table.Remove(old);
     FreeRecord(old);
@@ -34,6 +34,29 @@ void ForgetRecord(VEKHashTable& table, VEKBaseUnknown* implementation) {
 
 // ---------------------------------------------------------------------------
 // The cache store.
+
+namespace {
+// Inline here, where the read takes them every time.
+inline const LockStatusTexts& StatusTexts() {
+  static const LockStatusTexts texts{VEKUnicodeString("true"), VEKUnicodeString("false"), VEKUnicodeString()};
+  return texts;
+}
+}  // namespace
+
+const LockStatusTexts& HeldLockStatusTexts() { return StatusTexts(); }
+
+// As the other constructor with the empty text as status: the status is
+// compared with "true" all the same, and, never equal, leaves the probe
+// without a user.
+[[gnu::always_inline]] inline LockCacheEntry::LockCacheEntry(Probe, VEKBaseUnknown* component_) : LockCacheEntry() {
+  if (component_) {
+    component_->AddRef();
+    component = component_;
+    identificator = LockCacheIdentificatorOf(component);
+  }
+  const LockStatusTexts& texts = StatusTexts();
+  if (texts.empty.Compare(texts.locked)) user = VEKModuleMemory::New<VEKUnicodeString>(texts.empty);
+}
 
 long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeString& lockUser,
                                             VEKUnicodeString& lockStatus) {
@@ -57,14 +80,15 @@ long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeSt
   if (!object || !g_pLockCacheTable) return E_FAIL;
 
   // A local probe with no user: a read allocates nothing in the module.
-  LockCacheEntry probe(object->GetImpl(0), VEKUnicodeString(), VEKUnicodeString());
+  LockCacheEntry probe(LockCacheEntry::Probe{}, object->GetImpl(0));
   const auto* record = static_cast<const LockCacheEntry*>(g_pLockCacheTable->hashTable.Locate(&probe));
   if (!record) return E_FAIL;
+  const LockStatusTexts& texts = StatusTexts();
   if (record->user) {
-    lockStatus = "true";
+    lockStatus = texts.locked;
     lockUser = *record->user;
   } else {
-    lockStatus = "false";
+    lockStatus = texts.unlocked;
   }
   return 0;
 }

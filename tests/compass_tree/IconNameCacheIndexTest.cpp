@@ -20,7 +20,13 @@ public:
   }
   void Add(int r, int g, int b) { Append(new ColorIconEntry(r, g, b, "n")); }
   void AddEmpty() { Append(nullptr); }
-  int Find(int r, int g, int b) const { return index.Find(list, r, g, b); }
+  // The position Find gives; FindEntry must give the entry there.
+  int Find(int r, int g, int b) const {
+    const int position = index.Find(list, r, g, b);
+    const void* entry = position == -1 ? nullptr : list[position];
+    EXPECT_EQ(index.FindEntry(list, r, g, b), entry) << r << " " << g << " " << b;
+    return position;
+  }
   VEKRawCollPV list;
   IconNameCacheIndex index;
 

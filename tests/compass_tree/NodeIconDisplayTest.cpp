@@ -215,6 +215,49 @@ TEST_F(NodeIconDisplayTest, CacheHoldsExactColoursAndIsEmptiedByReset) {
   EXPECT_EQ(record.iconNameCache.Size(), 0);
 }
 
+// A node drawn again shows its object's colour as the colouring now gives it:
+// recoloured in place, taken off and set again, with colours the cache
+// already holds or not.
+TEST_F(NodeIconDisplayTest, NodeDrawnAgainFollowsEachNewColouring) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  VEKGraphNode* n1 = MakeNode(a_, p1_);
+  VEKGraphNode* n2 = MakeNode(a_, p2_);
+  struct Step {
+    const char* what;
+    bool resetFirst;
+    Rgb c1, c2;
+    const char* shown1;
+    const char* shown2;
+  } steps[] = {
+      {"first colouring", false, {255, 0, 0}, {0, 0, 255}, "I_Color_255_000_000_000", "I_Color_000_000_255_000"},
+      {"colours swapped in place",
+       false,
+       {0, 0, 255},
+       {255, 0, 0},
+       "I_Color_000_000_255_000",
+       "I_Color_255_000_000_000"},
+      {"a colour not cached yet",
+       false,
+       {0, 128, 0},
+       {0, 128, 0},
+       "I_Color_000_128_000_000",
+       "I_Color_000_128_000_000"},
+      {"set again after a reset", true, {255, 0, 0}, {0, 128, 0}, "I_Color_255_000_000_000", "I_Color_000_128_000_000"},
+  };
+  for (const Step& step : steps) {
+    if (step.resetFirst) ResetColors(a_);
+    SetColors(a_, {p1_, p2_}, {step.c1, step.c2});
+    for (int drawn = 0; drawn < 2; ++drawn) {
+      Display(n1);
+      Display(n2);
+      EXPECT_EQ(n1->GetNodePixmap().Str(), step.shown1) << step.what;
+      EXPECT_EQ(n2->GetNodePixmap().Str(), step.shown2) << step.what;
+    }
+  }
+  // Every exact colour met once in the cache, over the recolourings in place.
+  EXPECT_EQ(CacheNames(*RecordOf(a_)), (Lines{"I_Color_255_000_000_000", "I_Color_000_128_000_000"}));
+}
+
 TEST_F(NodeIconDisplayTest, CacheEntryThatCannotBeAllocatedStillColoursTheNode) {
   VEKCompassInTreeEnabler::RegisterWindow(a_);
   SetColors(a_, {p1_}, {{255, 0, 0}});
