@@ -274,10 +274,7 @@ TEST_F(NodeIconDisplayTest, CacheEntryThatCannotBeAllocatedStillColoursTheNode) 
 // each must still show its own colour, and one that is not coloured none.
 TEST_F(NodeIconDisplayTest, ObjectsSharingTheTruncatedKeyKeepTheirOwnColours) {
   FixedMappings storage;
-  bool mapped = false;
-  for (std::uintptr_t base : {0x3f0000000000ull, 0x5a0000000000ull, 0x6b0000000000ull})
-    if ((mapped = storage.Map(base, 3))) break;
-  if (!mapped) GTEST_SKIP() << "no free addresses to place the components at";
+  if (!storage.MapApart(3)) GTEST_SKIP() << "no free addresses to place the components at";
 
   VEKPLMComponent* placed[3];
   for (int i = 0; i < 3; ++i) {

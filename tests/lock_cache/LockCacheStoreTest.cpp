@@ -88,10 +88,7 @@ TEST_F(LockCacheTest, KeyIsThePlmIdentityWhenBothKnowItElseTheImplementationObje
 // bits share a hash: the key still tells them apart by the whole address.
 TEST_F(LockCacheTest, ComponentsWhoseAddressesShareTheirLow32BitsKeepRecordsOfTheirOwn) {
   FixedMappings storage;
-  bool mapped = false;
-  for (std::uintptr_t base : {0x3f0000000000ull, 0x5a0000000000ull, 0x6b0000000000ull})
-    if ((mapped = storage.Map(base, 3))) break;
-  if (!mapped) GTEST_SKIP() << "no free addresses to place the components at";
+  if (!storage.MapApart(3)) GTEST_SKIP() << "no free addresses to place the components at";
   VEKPLMComponent* placed[3];
   for (int i = 0; i < 3; ++i) {
     VEKHostTesting::PlaceNextComponentAt(storage.Page(i), FixedMappings::kSize);

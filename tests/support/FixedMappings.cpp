@@ -30,14 +30,26 @@ void Unmap(void* page) {
 }  // namespace
 
 bool FixedMappings::Map(std::uintptr_t base, int count) {
+  const std::size_t before = pages_.size();
   for (int i = 0; i < count; ++i) {
     void* want = reinterpret_cast<void*>(base + (static_cast<std::uintptr_t>(i) << 32));
     void* got = MapAt(want);
-    if (!got) return false;
-    pages_.push_back(got);
-    if (got != want) return false;
+    if (got) pages_.push_back(got);
+    if (got != want) {  // taken: give back what this call mapped
+      while (pages_.size() > before) {
+        Unmap(pages_.back());
+        pages_.pop_back();
+      }
+      return false;
+    }
   }
   return true;
+}
+
+bool FixedMappings::MapApart(int count) {
+  for (std::uintptr_t base : {0x3f0000000000ull, 0x5a0000000000ull, 0x6b0000000000ull})
+    if (Map(base, count)) return true;
+  return false;
 }
 
 FixedMappings::~FixedMappings() {

@@ -15,8 +15,12 @@ public:
   FixedMappings& operator=(const FixedMappings&) = delete;
   ~FixedMappings();
 
-  // Maps one page at base + i * 2^32 for each i; false if any is taken.
+  // Maps one page at base + i * 2^32 for each i; false, with none of them
+  // kept, if any is taken.
   bool Map(std::uintptr_t base, int count);
+  // The same at the first of a few bases far from where heaps lie that is
+  // free; false when none is.
+  bool MapApart(int count);
   void* Page(int i) const { return pages_[static_cast<std::size_t>(i)]; }
 
 private:
