@@ -1,5 +1,6 @@
 #include "ColorPalette.h"
 
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -147,8 +148,20 @@ constexpr CandidateLists MakeCandidateLists() {
 constexpr CandidateLists kCandidates = MakeCandidateLists();
 
 // True while ColorPalette holds exactly the 54 reference colours as
-// BuildColorPalette appended them to an empty list, none missing.
+// BuildColorPalette appended them to an empty list, none missing. Only
+// BuildColorPalette and ReleaseColorPalette change the palette in the module;
+// the grid's search, which relies on the flag, checks in debug builds that
+// nothing else did (HoldsReferenceColor, for
+// the colour it chooses).
 bool g_bPaletteIsReference = false;
+
+// The palette's entry at position holds the reference colour of that
+// position.
+[[maybe_unused]] bool HoldsReferenceColor(int position) {
+  const auto* entry = static_cast<const ColorIconEntry*>(ColorPalette[position]);
+  const ReferenceColor& c = kReferenceColors[position - 1];
+  return entry && entry->r == c.r && entry->g == c.g && entry->b == c.b;
+}
 
 // The search's rule over every position: the first entry seeds the minimum,
 // a later one replaces it only when strictly nearer, an exact match ends the
@@ -235,8 +248,11 @@ void ReleaseColorPalette() {
 // The grid answers only for the palette it was made from, and only in range;
 // anything else is scanned in full.
 int NearestPalettePosition(int r, int g, int b) {
-  if (g_bPaletteIsReference && ColorPalette.Size() == 54 && InRange(r) && InRange(g) && InRange(b))
-    return ScanCandidates(r, g, b);
+  if (g_bPaletteIsReference && ColorPalette.Size() == 54 && InRange(r) && InRange(g) && InRange(b)) {
+    const int position = ScanCandidates(r, g, b);
+    assert(HoldsReferenceColor(position) && "the palette was changed past BuildColorPalette and ReleaseColorPalette");
+    return position;
+  }
   return ScanAllPositions(r, g, b);
 }
 

@@ -2,6 +2,9 @@
 // position in the colouring's lists (the index into red, green, blue, T).
 #pragma once
 
+#include <cassert>
+#include <cstdint>
+
 #include "VEKModuleMemory.h"
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
@@ -9,16 +12,31 @@
 struct ColoredObjectEntry {
   VEK_MODULE_HEAP
 
+  // The name the window's icon-name cache holds for the object's exact
+  // colour, once a display has found or cached it there; null until then.
+  // generation is the cache's generation when it is asked. The entry lives
+  // only as long as its colouring, and the values it was read from stay as
+  // they were; the cache only grows, and its record drops every kept name
+  // before it empties the cache (the emptying raises the generation). So a
+  // kept name is always the cache's own, which a debug build checks.
+  const VEKUnicodeString* KeptIconName(std::uint32_t generation) const {
+    assert(!keptIconName_ || keptGeneration_ == generation);
+    static_cast<void>(generation);
+    return keptIconName_;
+  }
+  void KeepIconName(const VEKUnicodeString* name, std::uint32_t generation) {
+    keptIconName_ = name;
+    keptGeneration_ = generation;
+  }
+  // For the record that empties the cache.
+  void DropIconName() { keptIconName_ = nullptr; }
+
   VEKBaseUnknown_var object;  // holds a reference while the entry lives
   int position = 0;
-  // The name the window's icon-name cache holds for the object's exact
-  // colour, once a display has found or cached it; null until then. The
-  // entry lives only as long as its colouring: the values it was read from
-  // and the cache entry, from which nothing is ever evicted and which is
-  // emptied only when the colouring (and with it this entry) is taken off,
-  // stay as they were, so a later lookup of the colour would give the same
-  // name.
-  const VEKUnicodeString* cachedIconName = nullptr;
+
+private:
+  std::uint32_t keptGeneration_ = 0;
+  const VEKUnicodeString* keptIconName_ = nullptr;
 };
 
 // The index key of an object: the address of its implementation object

@@ -2,10 +2,15 @@
 // when the module is loaded, hidden from the host except the exported flag.
 #pragma once
 
-#include "VEKAuthoringCompassTreeUpdateAdapter.h"  // g_bIsOneQuadrantActivated, exported
 #include "VEKCollections.h"
+#include "VEKCompassNavigatorExport.h"
 
 class VEKCompassInTreeManager;
+
+// 1 while a quadrant colouring is applied (see the colouring's writers).
+// Exported: the host reads it through the adapter's header, which declares it
+// again for the module's users; defined with the adapter.
+extern "C++" VEK_EXPORT unsigned char g_bIsOneQuadrantActivated;
 
 // The manager instance, or null.
 extern VEKCompassInTreeManager* g_pCompassInTreeManager;

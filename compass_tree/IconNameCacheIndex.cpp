@@ -1,5 +1,7 @@
 #include "IconNameCacheIndex.h"
 
+#include <cstring>
+
 #include "ColorIconEntry.h"
 
 namespace {
@@ -42,6 +44,11 @@ bool IconNameCacheIndex::Reserve(std::size_t entries) {
   }
   auto* fresh = static_cast<Slot*>(VEKModuleMemory::Allocate(count * sizeof(Slot)));
   if (!fresh) return false;
+#ifdef VEK_MODULE_TESTING
+  // What the heap gave is never what a free slot looks like: a slot left
+  // unset reads as taken.
+  std::memset(static_cast<void*>(fresh), 0xA5, count * sizeof(Slot));
+#endif
   for (std::size_t i = 0; i < count; ++i) fresh[i] = Slot{0, 0, 0, 0, nullptr};
   Slot* old = slots_;
   const std::size_t oldCount = slotCount_;
@@ -75,4 +82,15 @@ int IconNameCacheIndex::ScanUnindexed(const VEKRawCollPV& cache, int r, int g, i
   for (int i = indexed_ + 1; i <= cache.Size(); ++i)
     if (Holds(cache[i], r, g, b)) return i;
   return -1;
+}
+
+bool IconNameCacheIndex::Consistent() const {
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < slotCount_; ++i) {
+    const Slot& s = slots_[i];
+    if (s.position == 0) continue;
+    ++taken;
+    if (s.position < 1 || s.position > indexed_ || Lookup(s.r, s.g, s.b) != &s) return false;
+  }
+  return taken == held_;
 }

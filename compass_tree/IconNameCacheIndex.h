@@ -4,8 +4,8 @@
 // The cache list stays the record of what is cached (one entry per exact
 // colour, in the order met, a null position for an entry that could not be
 // allocated); the index maps a colour to its position in that list. The list
-// changes only through its record (WindowColoringRecord::CacheIconName, which
-// calls Follow after appending, and ClearIconNameCache, which calls Clear), so
+// changes only through its owner (IconNameCache::Add, which calls Follow
+// after appending, and IconNameCache::Clear, which calls Clear), so
 // every entry is indexed when it is cached and a lookup never allocates. What
 // the index cannot take (its storage could not be grown) stays at the end of
 // the list, unindexed: a lookup scans it, and the next Follow tries again. A
@@ -49,6 +49,10 @@ public:
   void Clear();
 
   int IndexedPositions() const { return indexed_; }
+  // Every taken slot holds an indexed position and is what a lookup of its
+  // colour reaches, and the count of taken slots is what the index holds.
+  // For tests and debug checks.
+  bool Consistent() const;
   std::size_t SlotCount() const { return slotCount_; }
 
 private:

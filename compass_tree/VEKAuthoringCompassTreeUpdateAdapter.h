@@ -21,4 +21,5 @@ public:
 };
 
 // 1 while a quadrant colouring is applied (see the colouring's writers).
+// (The module's own files see it declared in CompassTreeState.h.)
 extern "C++" VEK_EXPORT unsigned char g_bIsOneQuadrantActivated;

@@ -1,7 +1,9 @@
 #include "VEKCompassInTreeEnabler.h"
 
-#include "VEKAuthoringCompassTreeUpdateAdapter.h"
+#include "InterfaceQuery.h"
+#include "NodeIconDisplay.h"
 #include "VEKCompassInTreeManager.h"
+#include "VEKModuleResidency.h"
 #include "VEKNavigationTree.h"
 
 VEKCompassInTreeEnabler& VEKCompassInTreeEnabler::operator=(const VEKCompassInTreeEnabler&) = default;
@@ -23,6 +25,7 @@ struct ManagerMadeForRegistration {
 // call that raises while the record is added leaves the count, the registry
 // and the manager as they were.
 void VEKCompassInTreeEnabler::RegisterWindow(VEKFrmWindow* window) {
+  VEKModuleResidency::EnsureResident();  // no host call; see there
   ManagerMadeForRegistration made;
   if (!g_pCompassInTreeManager) {
     g_pCompassInTreeManager = new VEKCompassInTreeManager;
@@ -42,5 +45,20 @@ void VEKCompassInTreeEnabler::UnregisterWindow(VEKFrmWindow* window) {
   }
 }
 
-// NodeIconDisplay2 and NodeIconDisplay are defined with the display path
-// (NodeIconDisplay.cpp).
+void VEKCompassInTreeEnabler::NodeIconDisplay2(VEKListValVEKBaseUnknown_var& objects, VEKBaseUnknown* nodeObject,
+                                               const VEKUnicodeString& defaultIcon) {
+  const VEKIGraphNode_var node = QueryInterfaceOf<VEKIGraphNode>(nodeObject, IID_VEKIGraphNode);
+  if (!node) return;
+  node->ResetNodePixmaps();
+  if (g_pCompassInTreeManager && g_bIsOneQuadrantActivated && NodeIconDisplay::SetColorIcons(*node, objects, defaultIcon))
+    return;
+  node->SetNodePixmap(defaultIcon);
+}
+
+void VEKCompassInTreeEnabler::NodeIconDisplay(VEKBaseUnknown* candidate, VEKBaseUnknown* nodeObject,
+                                              const VEKUnicodeString& defaultIcon) {
+  if (!candidate) return;
+  VEKListValVEKBaseUnknown_var objects;
+  objects.Append(VEKBaseUnknown_var(candidate));
+  NodeIconDisplay2(objects, nodeObject, defaultIcon);
+}

@@ -1,14 +1,16 @@
 #include "VEKCompassInTreeManager.h"
 
+#include <optional>
 #include <utility>
 
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
 #include "InterfaceQuery.h"
-#include "VEKAuthoringCompassTreeUpdateAdapter.h"
+#include "NodeIconDisplay.h"
 #include "VEKIGraphContainerAccess.h"
 #include "WindowColoringRecord.h"
+#include "WindowRegistryIndex.h"
 
 // g_WindowRegistry is defined with the module's other load-time state, in
 // the order its initialisation needs (VEKCompassNavigatorModule.cpp).
@@ -74,8 +76,13 @@ int VEKCompassInTreeManager::FindRecordByWindow(const void* window) {
   return place ? place->record->registry.position : -1;
 }
 
-// FindRecordByContainer is defined with the display path, its one caller
-// (NodeIconDisplay.cpp).
+int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
+  if (!g_WindowRegistryIndex.Follows()) return WalkRegistryForContainer(container);
+  VEKBaseUnknown* wanted = container.GetPointer();
+  if (!wanted) return -1;
+  const RegistryPlace* place = NodeIconDisplay::IndexedPlaceHolding(wanted);
+  return place ? place->record->registry.position : -1;
+}
 
 void VEKCompassInTreeManager::RemoveWindowRecord(VEKFrmWindow* window) {
   ResetWindowColors(window, false);
@@ -152,5 +159,10 @@ void VEKCompassInTreeManager::ResetWindowColors(const void* window, bool redraw)
   if (redraw && index.get()) RedrawIndexedObjects(*index.get());
 }
 
-// ComputeNodeColorIconName is defined with the display path
-// (NodeIconDisplay.cpp).
+HRESULT VEKCompassInTreeManager::ComputeNodeColorIconName(VEKIGraphNode* node, VEKListValVEKBaseUnknown_var& objects,
+                                                          VEKUnicodeString& iconName) {
+  HRESULT hr = S_OK;
+  std::optional<VEKUnicodeString> formed;
+  if (const VEKUnicodeString* name = NodeIconDisplay::NodeColorIconName(node, objects, formed, hr)) iconName = *name;
+  return hr;
+}

@@ -16,6 +16,8 @@ VEKRawCollPV ColorPalette(0);
 namespace {
 VEKFillDictionary g_GraphContainerAccessFiller(IID_VEKIGraphContainerAccess, CLSID_VEKMetaClass,
                                                VEKIGraphContainerAccess::MetaObject(), nullptr);
-// Not a host call: the host sees no fourth step.
-[[maybe_unused]] const bool g_bModuleResident = VEKModuleResidency::MakeResident();
+// Not a host call: the host sees no fourth step. When the image cannot be
+// made resident here, each registration of a window tries again (see
+// VEKModuleResidency::EnsureResident).
+[[maybe_unused]] const bool g_bModuleResidentAtLoad = VEKModuleResidency::EnsureResident();
 }  // namespace

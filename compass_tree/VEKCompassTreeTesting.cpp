@@ -4,6 +4,7 @@
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeManager.h"
 #include "WindowColoringRecord.h"
+#include "WindowRegistryIndex.h"
 
 void VEKCompassTreeTesting::ResetModuleState() {
   VEKModuleMemory::FailAllocation(0);

@@ -29,6 +29,3 @@ public:
 
   static VEKMetaClass* meta_object;  // null until the module is loaded
 };
-
-// The module marker: gives 1.
-extern "C" VEK_EXPORT int MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator();

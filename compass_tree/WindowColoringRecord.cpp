@@ -37,22 +37,9 @@ void WindowColoringRecord::RedrawColoredObjects() {
   if (objectIndex) RedrawIndexedObjects(*objectIndex);
 }
 
-HRESULT WindowColoringRecord::FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const {
-  const VEKUnicodeString* cached = CachedIconName(r, g, b);
-  if (!cached) return E_FAIL;
-  iconName = *cached;
-  return S_OK;
-}
-
-// FindColoredObject is defined with the display path (NodeIconDisplay.cpp).
-
-void WindowColoringRecord::CacheIconName(ColorIconEntry* entry) {
-  iconNameCache.Append(entry);
-  iconNameIndex.Follow(iconNameCache);
-}
-
 void WindowColoringRecord::ClearIconNameCache() {
-  for (int i = 1; i <= iconNameCache.Size(); ++i) delete static_cast<ColorIconEntry*>(iconNameCache[i]);
-  iconNameCache.RemoveAll(VEKCollec::ReleaseAllocation);
-  iconNameIndex.Clear();
+  if (objectIndex)
+    for (void* element = objectIndex->Next(nullptr); element; element = objectIndex->Next(element))
+      static_cast<ColoredObjectEntry*>(element)->DropIconName();
+  iconNameCache.Clear();
 }

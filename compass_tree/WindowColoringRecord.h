@@ -7,13 +7,13 @@
 
 #include "ColorIconEntry.h"
 #include "ColoredObjectEntry.h"
-#include "IconNameCacheIndex.h"
+#include "IconNameCache.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCollections.h"
 #include "VEKModuleMemory.h"
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
-#include "WindowRegistryIndex.h"
+#include "RegistryPlaces.h"
 
 // Destroys an object index: each entry, then the table. Null does nothing.
 void DestroyObjectIndex(VEKHashTable* index) noexcept;
@@ -32,23 +32,43 @@ struct WindowColoringRecord {
   void ClearObjectIndex();
   // Asks every indexed object that answers VEKIRedrawEvent to redraw.
   void RedrawColoredObjects();
-  // The icon name cached for the exact colour: 0, or E_FAIL on a miss
-  // (iconName untouched).
-  HRESULT FindCachedIconName(int r, int g, int b, VEKUnicodeString& iconName) const;
-  // The cached name itself, or null: no copy is made. Valid until the cache
-  // is emptied. (Inline: a display runs it for the first display of each
-  // coloured object, which then keeps the name in its index entry.)
-  const VEKUnicodeString* CachedIconName(int r, int g, int b) const {
-    const auto* entry = static_cast<const ColorIconEntry*>(iconNameIndex.FindEntry(iconNameCache, r, g, b));
-    return entry ? &entry->iconName : nullptr;
+  // The icon name cached for the exact colour: 0 and the cache's own string
+  // in iconName (no copy; valid while the record keeps the cache, see
+  // IconNameCache), or E_FAIL on a miss (iconName untouched). (Inline: a
+  // display runs it for the first display of each coloured object, which
+  // then keeps the name in its index entry.)
+  HRESULT FindCachedIconName(int r, int g, int b, const VEKUnicodeString*& iconName) const {
+    const VEKUnicodeString* cached = iconNameCache.Find(r, g, b);
+    if (!cached) return E_FAIL;
+    iconName = cached;
+    return S_OK;
   }
   // The index entry of the object whose implementation is candidate's, or
-  // null. Exact even when two objects share a truncated key.
-  ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const;
-  // Appends entry (null for one that could not be allocated) to the cache and
-  // indexes it. The cache is appended to only through this.
-  void CacheIconName(ColorIconEntry* entry);
-  // Destroys the cache entries and empties the cache and its index.
+  // null (also while there is no index, or for a null handle). KeyLocate
+  // finds an entry by the truncated key alone, which two objects can share on
+  // a 64-bit target: the entry found is the candidate's when it holds the
+  // candidate's very pointer or its implementation is the candidate's; when
+  // it is another object's, the table is searched again with the full
+  // identity. Neither handle is null past the test (an entry always holds its
+  // object), so both are read without the handle's checked access, a host
+  // call each. (Inline: a display runs it for each candidate.)
+  ColoredObjectEntry* FindColoredObject(const VEKBaseUnknown_var& candidate) const {
+    if (!objectIndex || !candidate) return nullptr;
+    VEKBaseUnknown* object = candidate.GetPointer();
+    VEKBaseUnknown* implementation = object->GetImpl(0);
+    auto* found = static_cast<ColoredObjectEntry*>(objectIndex->KeyLocate(ColoredObjectKey(implementation)));
+    if (!found) return nullptr;
+    VEKBaseUnknown* held = found->object.GetPointer();
+    if (held == object || held->GetImpl(0) == implementation) return found;
+    ColoredObjectEntry probe;
+    probe.object = candidate;
+    return static_cast<ColoredObjectEntry*>(objectIndex->Locate(&probe));
+  }
+  // Appends entry (null for one that could not be allocated) to the cache,
+  // which takes it over and indexes it.
+  void CacheIconName(ColorIconEntry* entry) { iconNameCache.Add(entry); }
+  // Drops the name every indexed object keeps, then destroys the cache
+  // entries and empties the cache and its index: the one way to empty it.
   void ClearIconNameCache();
 
   VEKFrmWindow* window = nullptr;
@@ -59,10 +79,7 @@ struct WindowColoringRecord {
   VEKRawCollint green;
   VEKRawCollint blue;
   VEKRawCollint transparency;  // stored and emptied with the others, never read
-  VEKRawCollPV iconNameCache;  // ColorIconEntry*, owned; null for a failed allocation
-  // Positions of iconNameCache by exact colour, kept by CacheIconName and
-  // ClearIconNameCache.
-  IconNameCacheIndex iconNameIndex;
+  IconNameCache iconNameCache;  // exact colour -> icon name, with its index
   // The record's position and identities, kept by g_WindowRegistryIndex.
   RegistryLinks registry;
 };

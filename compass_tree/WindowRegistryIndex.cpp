@@ -1,7 +1,6 @@
 #include "WindowRegistryIndex.h"
 
 #include <cstring>
-#include <new>
 
 #include "WindowColoringRecord.h"
 
@@ -21,29 +20,6 @@ bool Before(const RegistryPlace& a, const RegistryPlace& b) {
 
 }  // namespace
 
-bool RegistryPlaces::Prepare(const VEKListValVEKBaseUnknown_var& containers) {
-  RegistryPlaces made;
-  const int size = containers.Size();
-  int listed = 0;
-  for (int j = 1; j <= size; ++j)
-    if (containers[j].GetPointer()) ++listed;
-  if (listed > 0) {
-    made.places_ = static_cast<RegistryPlace*>(VEKModuleMemory::Allocate(sizeof(RegistryPlace) * listed));
-    if (!made.places_) return false;
-    for (int j = 1; j <= size; ++j) {
-      VEKBaseUnknown* element = containers[j].GetPointer();
-      if (!element) continue;
-      RegistryPlace& place = *::new (made.places_ + made.count_) RegistryPlace{};
-      place.slot = j;
-      place.element = element;
-      ++made.count_;  // counted before the host call: a raise frees what was made
-      place.key = element->GetImpl(0);
-    }
-  }
-  *this = static_cast<RegistryPlaces&&>(made);
-  return true;
-}
-
 RegistryKeyTable::Slot* RegistryKeyTable::SlotOf(const void* key) const noexcept {
   for (unsigned i = Home(key);; i = (i + 1) & mask_) {
     Slot& slot = slots_[i];
@@ -52,25 +28,40 @@ RegistryKeyTable::Slot* RegistryKeyTable::SlotOf(const void* key) const noexcept
 }
 
 bool RegistryKeyTable::Grow() noexcept {
-  const unsigned size = slots_ ? (mask_ + 1) * 2 : 16;
+  const unsigned size = Empty() ? 16 : (mask_ + 1) * 2;
   auto* slots = static_cast<Slot*>(VEKModuleMemory::Allocate(sizeof(Slot) * size));
   if (!slots) return false;
-  std::memset(static_cast<void*>(slots), 0, sizeof(Slot) * size);
+#ifdef VEK_MODULE_TESTING
+  // What the heap gave is never what a free slot looks like: a slot left
+  // unset reads as taken.
+  std::memset(static_cast<void*>(slots), 0xA5, sizeof(Slot) * size);
+#endif
+  for (unsigned i = 0; i < size; ++i) slots[i] = Slot{nullptr, nullptr};
   Slot* old = slots_;
-  const unsigned oldSize = old ? mask_ + 1 : 0;
+  const unsigned oldSize = Empty() ? 0 : mask_ + 1;
   slots_ = slots;
   mask_ = size - 1;
   shift_ = 64;
   for (unsigned s = size; s > 1; s >>= 1) --shift_;
   for (unsigned i = 0; i < oldSize; ++i)
     if (old[i].first) *SlotOf(old[i].key) = old[i];
-  VEKModuleMemory::Free(old);
+  if (oldSize) VEKModuleMemory::Free(old);
   return true;
+}
+
+bool RegistryKeyTable::Consistent() const noexcept {
+  unsigned taken = 0;
+  for (unsigned i = 0; i <= mask_; ++i) {
+    if (!slots_[i].first) continue;
+    ++taken;
+    if (SlotOf(slots_[i].key) != &slots_[i]) return false;
+  }
+  return taken == used_ && (!Empty() || used_ == 0);
 }
 
 bool RegistryKeyTable::Link(RegistryPlace& place) noexcept {
   place.next = nullptr;
-  if (!slots_ || (used_ + 1) * 4 > mask_ + 1) {  // at most a quarter full: short runs
+  if ((used_ + 1) * 4 > mask_ + 1) {  // at most a quarter full: short runs (an empty table grows first)
     if (!Grow()) return false;
   }
   Slot* slot = SlotOf(place.key);
@@ -88,7 +79,7 @@ bool RegistryKeyTable::Link(RegistryPlace& place) noexcept {
 }
 
 void RegistryKeyTable::Unlink(RegistryPlace& place) noexcept {
-  if (!slots_) return;
+  if (used_ == 0) return;
   Slot* slot = SlotOf(place.key);
   RegistryPlace** at = &slot->first;
   while (*at && *at != &place) at = &(*at)->next;
@@ -112,10 +103,10 @@ void RegistryKeyTable::Unlink(RegistryPlace& place) noexcept {
 }
 
 void RegistryKeyTable::Clear() noexcept {
-  VEKModuleMemory::Free(slots_);
-  slots_ = nullptr;
+  if (!Empty()) VEKModuleMemory::Free(slots_);
+  slots_ = &noSlots_;
   mask_ = 0;
-  shift_ = 64;
+  shift_ = 63;
   used_ = 0;
 }
 

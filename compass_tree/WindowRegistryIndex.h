@@ -27,79 +27,26 @@
 #include <cstdint>
 
 #include "VEKCollections.h"
-#include "VEKCompassInTreeManager.h"
+#include "CompassTreeState.h"
+#include "RegistryPlaces.h"
 #include "VEKModuleMemory.h"
 #include "VEKNavigationTree.h"
 #include "VEKObjectModel.h"
 
-struct WindowColoringRecord;
-
-// One place at which a record is found under a key: the record's window
-// (slot 0), or the element at slot of its containers.
-struct RegistryPlace {
-  const void* key = nullptr;
-  WindowColoringRecord* record = nullptr;
-  // The element at slot, as the record's containers hold it (null for the
-  // window's place): the containers are replaced only together with their
-  // places, and the record holds a reference on each element.
-  VEKBaseUnknown* element = nullptr;
-  int slot = 0;
-  RegistryPlace* next = nullptr;  // the next place under the same key, in registry order
-};
-
-// The identities of a list of containers, one place per non-null element, on
-// the module's heap. Made before a colouring changes anything, handed to the
-// record by WindowRegistryIndex::Replace.
-class RegistryPlaces {
-public:
-  RegistryPlaces() = default;
-  ~RegistryPlaces() { VEKModuleMemory::Free(places_); }
-  RegistryPlaces(const RegistryPlaces&) = delete;
-  RegistryPlaces& operator=(const RegistryPlaces&) = delete;
-  RegistryPlaces(RegistryPlaces&& other) noexcept { Swap(other); }
-  RegistryPlaces& operator=(RegistryPlaces&& other) noexcept {
-    Swap(other);
-    return *this;
-  }
-  // The places of every non-null element of containers (asks each its
-  // GetImpl(0)); false, and nothing held, when memory cannot be had.
-  bool Prepare(const VEKListValVEKBaseUnknown_var& containers);
-
-  RegistryPlace* begin() const noexcept { return places_; }
-  RegistryPlace* end() const noexcept { return places_ + count_; }
-
-private:
-  void Swap(RegistryPlaces& other) noexcept {
-    RegistryPlace* places = places_;
-    places_ = other.places_;
-    other.places_ = places;
-    const int count = count_;
-    count_ = other.count_;
-    other.count_ = count;
-  }
-  RegistryPlace* places_ = nullptr;
-  int count_ = 0;
-};
-
-// What the index keeps in each record.
-struct RegistryLinks {
-  int position = 0;         // the record's position in g_WindowRegistry
-  RegistryPlace window;     // found under the window's address
-  RegistryPlaces elements;  // found under each element's identity
-};
-
-// A table from key to the first place under it: open addressing on a
-// power-of-two number of slots, on the module's heap.
+// A table from key to the first place under it: open addressing with linear
+// probing on a power-of-two number of slots, on the module's heap, at most a
+// quarter full; a removal shifts the rest of its run back (no tombstones).
+// Empty, it points at one shared free slot, so that a lookup needs no test of
+// its own and the hash's shift is never the full width.
 class RegistryKeyTable {
 public:
   RegistryKeyTable() = default;
-  ~RegistryKeyTable() { VEKModuleMemory::Free(slots_); }
+  ~RegistryKeyTable() { Clear(); }
   RegistryKeyTable(const RegistryKeyTable&) = delete;
   RegistryKeyTable& operator=(const RegistryKeyTable&) = delete;
 
   // The first place under key, or null. (Inline: a display runs it.)
   RegistryPlace* First(const void* key) const noexcept {
-    if (!slots_) return nullptr;
     for (unsigned i = Home(key);; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (!slot.first) return nullptr;
@@ -114,21 +61,30 @@ public:
   // Empty, its memory given back.
   void Clear() noexcept;
 
+  unsigned SlotCount() const noexcept { return mask_ + 1; }
+  // The slot at which a lookup of key starts.
+  unsigned Home(const void* key) const noexcept {
+    const auto bits = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(key));
+    return static_cast<unsigned>((bits * 0x9E3779B97F4A7C15ULL) >> shift_) & mask_;
+  }
+  // Every taken slot is reached from its key's home without a free slot on
+  // the way, no key is in two slots, and the count of keys is what the table
+  // holds. For tests and debug checks.
+  bool Consistent() const noexcept;
+
 private:
   struct Slot {
     const void* key;
     RegistryPlace* first;  // null: a free slot
   };
-  unsigned Home(const void* key) const noexcept {
-    const auto bits = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(key));
-    return static_cast<unsigned>((bits * 0x9E3779B97F4A7C15ULL) >> shift_) & mask_;
-  }
   Slot* SlotOf(const void* key) const noexcept;
   bool Grow() noexcept;
+  bool Empty() const noexcept { return slots_ == &noSlots_; }
 
-  Slot* slots_ = nullptr;
+  static inline Slot noSlots_{nullptr, nullptr};  // never written: an empty table links after growing
+  Slot* slots_ = &noSlots_;
   unsigned mask_ = 0;
-  unsigned shift_ = 64;
+  unsigned shift_ = 63;  // 64 minus the bits of the slot count, at least 4 once grown; 63 while empty
   unsigned used_ = 0;
 };
 
@@ -154,6 +110,8 @@ public:
   void Replace(WindowColoringRecord& record, RegistryPlaces&& places) noexcept;
   // Forgets everything (the registry was emptied as a whole).
   void Clear() noexcept;
+  // Both tables are consistent (see RegistryKeyTable::Consistent).
+  bool Consistent() const noexcept { return windows_.Consistent() && containers_.Consistent(); }
 
 private:
   void LinkRecord(WindowColoringRecord& record) noexcept;

@@ -13,7 +13,14 @@
 namespace {
 // An address inside the module's own image.
 const char g_cInsideTheModule = 0;
+// Set once MakeResident succeeded.
+bool g_bResident = false;
 }  // namespace
+
+bool VEKModuleResidency::EnsureResident() noexcept {
+  if (!g_bResident) g_bResident = MakeResident();
+  return g_bResident;
+}
 
 bool VEKModuleResidency::MakeResident() noexcept {
 #if defined(_WIN32)

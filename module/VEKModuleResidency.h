@@ -12,4 +12,12 @@ namespace VEKModuleResidency {
 // when the image is resident. Calls nothing of the host.
 bool MakeResident() noexcept;
 
+// Makes the module resident unless it already is: true once it is. A failed
+// attempt (the loader or the heap refused) leaves the module as unloadable
+// as a plain library, which the host must then not unload while it holds the
+// dictionary entry; it is tried again on each call, so the module calls this
+// at load and again at each registration of a window. Once resident, a call
+// reads one flag.
+bool EnsureResident() noexcept;
+
 }  // namespace VEKModuleResidency

@@ -53,6 +53,18 @@ TEST(IconNameCacheIndexTest, FindsEveryPositionAmongManyColours) {
   EXPECT_GE(cache.index.SlotCount(), 2u * kColours);
 }
 
+// Each growth initialises every slot of the new storage (a test build fills
+// new storage with a pattern that reads as taken): the slots taken are
+// exactly the colours indexed, and each is where its lookup finds it.
+TEST(IconNameCacheIndexTest, EveryGrowthStartsFromFreeSlots) {
+  CacheList cache;
+  for (int i = 0; i < 300; ++i) {
+    cache.Add(Nth(i)[0], Nth(i)[1], Nth(i)[2]);
+    ASSERT_TRUE(cache.index.Consistent()) << "after colour " << i << ", " << cache.index.SlotCount() << " slots";
+  }
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(cache.Find(Nth(i)[0], Nth(i)[1], Nth(i)[2]), i + 1) << i;
+}
+
 // The answers of a scan from 1: empty positions passed over, the first of two
 // equal colours.
 TEST(IconNameCacheIndexTest, AnswersAsAScanFromTheFirstPosition) {
@@ -121,11 +133,11 @@ TEST_F(IconNameIndexOfRecordTest, DisplaysCacheEachColourOnceAndResetEmptiesTheI
   const auto* last = static_cast<const ColorIconEntry*>(record.iconNameCache[kObjects]);
   EXPECT_EQ((Rgb{last->r, last->g, last->b}), (Rgb{kObjects - 1, (kObjects - 1) % 7, 0}));
   EXPECT_EQ(nodes.back()->GetNodePixmap().Str(), last->iconName.Str());
-  EXPECT_EQ(record.iconNameIndex.IndexedPositions(), kObjects);
+  EXPECT_EQ(record.iconNameCache.Index().IndexedPositions(), kObjects);
 
   ResetColors(window);
-  EXPECT_EQ(record.iconNameIndex.IndexedPositions(), 0);
-  EXPECT_EQ(record.iconNameIndex.SlotCount(), 0u);
+  EXPECT_EQ(record.iconNameCache.Index().IndexedPositions(), 0);
+  EXPECT_EQ(record.iconNameCache.Index().SlotCount(), 0u);
   AdapterOf(window)->SetTreeRGBTForQuadrant(&list, red, green, blue, t);
   Display(nodes[0]);
   // The colour was indexed when it was cached: showing it again takes
@@ -136,21 +148,31 @@ TEST_F(IconNameIndexOfRecordTest, DisplaysCacheEachColourOnceAndResetEmptiesTheI
   EXPECT_EQ(record.iconNameCache.Size(), 1);
 }
 
+// The record's lookup: the cache's own name on a hit, E_FAIL and the output
+// untouched on a miss.
+const VEKUnicodeString* Cached(const WindowColoringRecord& record, int r, int g, int b) {
+  const VEKUnicodeString* name = nullptr;
+  const HRESULT hr = record.FindCachedIconName(r, g, b, name);
+  EXPECT_EQ(hr == S_OK, name != nullptr);
+  EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
+  return name;
+}
+
 // A cache emptied by its record and filled again with other colours, one of
 // them at a position that held another colour before: every colour is found
 // at its new position, and none of the old ones.
 TEST_F(IconNameIndexOfRecordTest, ACacheEmptiedAndRefilledFindsItsNewColours) {
   WindowColoringRecord record;
   for (int i = 0; i < 3; ++i) record.CacheIconName(new ColorIconEntry(9, 9, i, "old"));
-  ASSERT_NE(record.CachedIconName(9, 9, 2), nullptr);
+  ASSERT_NE(Cached(record, 9, 9, 2), nullptr);
   record.ClearIconNameCache();
   for (int i = 0; i < 5; ++i) record.CacheIconName(new ColorIconEntry(8, 8, i, ("new " + std::to_string(i)).c_str()));
   for (int i = 0; i < 5; ++i) {
-    const VEKUnicodeString* name = record.CachedIconName(8, 8, i);
+    const VEKUnicodeString* name = Cached(record, 8, 8, i);
     ASSERT_NE(name, nullptr) << i;
     EXPECT_EQ(name->Str(), "new " + std::to_string(i));
   }
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(record.CachedIconName(9, 9, i), nullptr) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Cached(record, 9, 9, i), nullptr) << i;
   record.ClearIconNameCache();
 }
 

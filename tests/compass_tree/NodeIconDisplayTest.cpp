@@ -11,6 +11,7 @@
 #include "CompassTreeFixture.h"
 #include "FixedMappings.h"
 #include "VEKHostTesting.h"
+#include "WindowRegistryIndex.h"
 
 namespace {
 
@@ -294,6 +295,72 @@ TEST_F(NodeIconDisplayTest, ObjectsSharingTheTruncatedKeyKeepTheirOwnColours) {
     VEKCompassInTreeEnabler::UnregisterWindow(a_);
   }
   for (VEKPLMComponent* component : placed) EXPECT_EQ(component->Release(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A node keeps the name its first display found. Every public way to empty
+// the window's icon-name cache while its colouring stays on (or is set again)
+// must leave the next display with a name that is still there.
+TEST_F(NodeIconDisplayTest, CacheEmptiedWhileColouredThenDisplayedAgain) {
+  using Empty = std::function<void()>;
+  struct Case {
+    const char* what;
+    Empty empty;
+  } cases[] = {
+      {"the record's ClearIconNameCache", [&] { RecordOf(a_)->ClearIconNameCache(); }},
+      {"reset and set again",
+       [&] {
+         ResetColors(a_);
+         SetColors(a_, {p1_}, {{255, 0, 0}});
+       }},
+      {"unregistered and registered again",
+       [&] {
+         VEKCompassInTreeEnabler::UnregisterWindow(a_);
+         VEKCompassInTreeEnabler::RegisterWindow(a_);
+         SetColors(a_, {p1_}, {{255, 0, 0}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKCompassTreeTesting::ResetModuleState();
+    VEKCompassInTreeEnabler::RegisterWindow(a_);
+    SetColors(a_, {p1_}, {{255, 0, 0}});
+    VEKGraphNode* node = MakeNode(a_, p1_);
+    Display(node);  // found and kept
+    ASSERT_EQ(node->GetNodePixmap().Str(), "I_Color_255_000_000_000");
+    c.empty();
+    EXPECT_EQ(RecordOf(a_)->iconNameCache.Size(), 0);
+    Display(node);
+    EXPECT_EQ(node->GetNodePixmap().Str(), "I_Color_255_000_000_000");
+    EXPECT_EQ(CacheNames(*RecordOf(a_)), (Lines{"I_Color_255_000_000_000"}));
+  }
+}
+
+// Once the registry's index is lost for want of memory, a display walks the
+// registry: a node whose container no registered window holds shows its
+// default icon, as it does while the index answers.
+TEST_F(NodeIconDisplayTest, WalkPathGivesTheDefaultIconForAContainerNoWindowHolds) {
+  VEKCompassInTreeEnabler::RegisterWindow(a_);
+  SetColors(a_, {p1_}, {{255, 0, 0}});
+  VEKCompassInTreeEnabler::RegisterWindow(b_);
+  VEKCompassInTreeEnabler::RegisterWindow(MakeWindow("C"));
+  VEKCompassInTreeEnabler::RegisterWindow(MakeWindow("D"));
+  // The fifth window's record is had; its key's table cannot grow.
+  VEKModuleMemory::FailAllocation(2);
+  VEKCompassInTreeEnabler::RegisterWindow(MakeWindow("E"));
+  VEKModuleMemory::FailAllocation(0);
+  ASSERT_FALSE(g_WindowRegistryIndex.Follows()) << "the index was not lost";
+
+  VEKGraphNode* inA = MakeNode(a_, p1_);
+  VEKGraphNode* elsewhere = Make<VEKGraphNode>(Make<VEKNavigContainer>("elsewhere"), p1_, "I_Part");
+  Display(inA);
+  Display(elsewhere);
+  EXPECT_EQ(inA->GetNodePixmap().Str(), "I_Color_255_000_000_000");
+  EXPECT_EQ(VEKHostTesting::Calls(elsewhere), DefaultCalls());
+  ASSERT_FALSE(g_WindowRegistryIndex.Follows());
 }
 
 }  // namespace

@@ -213,3 +213,79 @@ TEST_F(WindowRegistryIndexTest, LostForWantOfMemoryTheLookupsWalkAndTheNextChang
 }
 
 }  // namespace
+
+namespace {
+
+// The key table alone, with keys chosen by their home slot in a table of 64
+// slots: long runs that collide and wrap past the last slot, taken apart in
+// several orders. After every removal each remaining key is found, each
+// removed one is not, and the table is consistent (every new slot free, every
+// key reachable from its home).
+TEST(RegistryKeyTableTest, RemovalsFromCollidingAndWrappedRunsKeepEveryKeyFound) {
+  // Homes in the 64-slot table: a run of keys at slot 61 wraps past slot 63;
+  // keys at 62, 63, 0 and 2 sit inside it; three more make a run at 30.
+  const unsigned homes[] = {61, 61, 62, 61, 0, 61, 63, 2, 61, 63, 30, 30, 31, 61};
+  RegistryKeyTable probe;
+  std::vector<const void*> keys;
+  {
+    // Fill a table to 64 slots to learn the homes, then choose keys by them.
+    std::vector<RegistryPlace> filler(16);
+    std::vector<WindowColoringRecord> owners(1);
+    for (std::size_t i = 0; i < filler.size(); ++i) {
+      filler[i].key = reinterpret_cast<const void*>(std::uintptr_t{0x10} * (i + 1));
+      filler[i].record = &owners[0];
+      ASSERT_TRUE(probe.Link(filler[i]));
+    }
+    ASSERT_EQ(probe.SlotCount(), 64u);
+    std::uintptr_t candidate = 0x100000;
+    for (unsigned home : homes) {
+      while (probe.Home(reinterpret_cast<const void*>(candidate)) != home) candidate += 8;
+      keys.push_back(reinterpret_cast<const void*>(candidate));
+      candidate += 8;
+    }
+    probe.Clear();
+  }
+  const std::vector<std::vector<std::size_t>> orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+      {13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+      {3, 0, 8, 4, 12, 6, 13, 1, 2, 9, 11, 5, 7, 10},
+      {2, 1, 5, 7, 13, 6, 0, 4, 8, 12, 3, 10, 9, 11},
+  };
+  for (const std::vector<std::size_t>& order : orders) {
+    RegistryKeyTable table;
+    std::vector<WindowColoringRecord> owners(keys.size());
+    std::vector<RegistryPlace> places(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      owners[i].registry.position = static_cast<int>(i + 1);
+      places[i].key = keys[i];
+      places[i].record = &owners[i];
+      ASSERT_TRUE(table.Link(places[i]));
+    }
+    ASSERT_EQ(table.SlotCount(), 64u);
+    for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(table.Home(keys[i]), homes[i]);
+    std::vector<bool> gone(keys.size(), false);
+    for (std::size_t removed : order) {
+      table.Unlink(places[removed]);
+      gone[removed] = true;
+      ASSERT_TRUE(table.Consistent()) << "after removing key " << removed;
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(table.First(keys[i]), gone[i] ? nullptr : &places[i])
+            << "key " << i << " (home " << homes[i] << ") after removing key " << removed;
+    }
+  }
+}
+
+// Registrations past every growth of the index's tables: a test build fills
+// new storage with a pattern that reads as taken, so a slot left unset shows.
+TEST_F(WindowRegistryIndexTest, EveryGrowthOfTheTablesStartsFromFreeSlots) {
+  std::vector<VEKBaseUnknown_var> windows;
+  for (int i = 0; i < 70; ++i) {
+    windows.push_back(NewWindow());
+    VEKCompassInTreeEnabler::RegisterWindow(static_cast<VEKFrmWindow*>(windows.back().GetPointer()));
+    ASSERT_TRUE(g_WindowRegistryIndex.Follows());
+    ASSERT_TRUE(g_WindowRegistryIndex.Consistent()) << "after registration " << i;
+  }
+  VEKCompassTreeTesting::ResetModuleState();
+}
+
+}  // namespace

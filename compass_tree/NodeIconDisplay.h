@@ -1,24 +1,29 @@
-// The node icon display, which the host runs for every tree node it draws:
-// the entry points, the colour icon name of a node and the lookups on its
-// way (the window holding the node's container, the first coloured candidate,
-// the cached name). They share this one translation unit so that a display
-// compiles into one function with its lookups inline, calling out only to
-// the host.
+// The node icon display's way, which the host runs for every tree node it
+// draws: the colour icon name of a node and the lookups on it (the window
+// holding the node's container, the first coloured candidate, the cached
+// name). Inline, so that the enabler's display entry points and the manager's
+// ComputeNodeColorIconName each compile into one function with their lookups
+// inline, calling out only to the host.
+#pragma once
+
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "ColorIconEntry.h"
 #include "ColorPalette.h"
 #include "ColoredObjectEntry.h"
+#include "CompassTreeState.h"
 #include "InterfaceQuery.h"
-#include "VEKCompassInTreeEnabler.h"
-#include "VEKCompassInTreeManager.h"
 #include "VEKNavigationTree.h"
 #include "WindowColoringRecord.h"
+#include "WindowRegistryIndex.h"
 
-namespace {
+namespace NodeIconDisplay {
 
-WindowColoringRecord* RecordAt(int position) { return static_cast<WindowColoringRecord*>(g_WindowRegistry[position]); }
+inline WindowColoringRecord* RecordAt(int position) {
+  return static_cast<WindowColoringRecord*>(g_WindowRegistry[position]);
+}
 
 // The walk's answer from the index: the first of the places that hold the
 // container's identity, in registry order, whose element's handle, built and
@@ -47,26 +52,6 @@ inline WindowColoringRecord* RecordHolding(const VEKINavigContainer_var& contain
   return place ? place->record : nullptr;
 }
 
-// The entry of index holding the object whose implementation is candidate's,
-// or null. KeyLocate finds an entry by the truncated key alone, which two
-// objects can share on a 64-bit target: the entry found is the candidate's
-// when it holds the candidate's very pointer or its implementation is the
-// candidate's; when it is another object's, the table is searched again with
-// the full identity. Neither handle is null here (an entry always holds its
-// object), so both are read without the handle's checked access, a host call
-// each.
-inline ColoredObjectEntry* ColoredEntryOf(const VEKHashTable& index, const VEKBaseUnknown_var& candidate) {
-  VEKBaseUnknown* object = candidate.GetPointer();
-  VEKBaseUnknown* implementation = object->GetImpl(0);
-  auto* found = static_cast<ColoredObjectEntry*>(index.KeyLocate(ColoredObjectKey(implementation)));
-  if (!found) return nullptr;
-  VEKBaseUnknown* held = found->object.GetPointer();
-  if (held == object || held->GetImpl(0) == implementation) return found;
-  ColoredObjectEntry probe;
-  probe.object = candidate;
-  return static_cast<ColoredObjectEntry*>(index.Locate(&probe));
-}
-
 // The index entry of the first candidate that is coloured; null handles are
 // passed over. The list's size is read again after each candidate. The
 // candidate is read in place: nothing can change the list during the lookup,
@@ -77,7 +62,7 @@ inline ColoredObjectEntry* FirstColoredCandidate(const WindowColoringRecord& rec
   for (int i = 1; i <= objects.Size(); ++i) {
     const VEKBaseUnknown_var& candidate = objects[i];
     if (!candidate) continue;
-    if (ColoredObjectEntry* entry = ColoredEntryOf(*record.objectIndex, candidate)) return entry;
+    if (ColoredObjectEntry* entry = record.FindColoredObject(candidate)) return entry;
   }
   return nullptr;
 }
@@ -114,7 +99,8 @@ inline bool ColorsReach(const WindowColoringRecord& record, int position) {
     return nullptr;
   }
   // Found or cached once, the name is kept in the entry (see there).
-  if (entry->cachedIconName) return entry->cachedIconName;
+  const std::uint32_t generation = record->iconNameCache.Generation();
+  if (const VEKUnicodeString* kept = entry->KeptIconName(generation)) return kept;
   if (!ColorsReach(*record, entry->position)) {
     hr = E_FAIL;
     return nullptr;
@@ -123,8 +109,9 @@ inline bool ColorsReach(const WindowColoringRecord& record, int position) {
   const int g = record->green[entry->position];
   const int b = record->blue[entry->position];
 
-  if (const VEKUnicodeString* cached = record->CachedIconName(r, g, b)) {
-    entry->cachedIconName = cached;
+  const VEKUnicodeString* cached = nullptr;
+  if (record->FindCachedIconName(r, g, b, cached) == S_OK) {
+    entry->KeepIconName(cached, generation);
     return cached;
   }
   formed.emplace();
@@ -136,8 +123,8 @@ inline bool ColorsReach(const WindowColoringRecord& record, int position) {
   record->CacheIconName(cachedEntry.get());
   ColorIconEntry* held = cachedEntry.release();
   if (!held) return &*formed;
-  entry->cachedIconName = &held->iconName;
-  return entry->cachedIconName;
+  entry->KeepIconName(&held->iconName, generation);
+  return &held->iconName;
 }
 
 // The colour icon with the default icon as secondary icon; false when the
@@ -160,42 +147,4 @@ inline bool ColorsReach(const WindowColoringRecord& record, int position) {
   return true;
 }
 
-}  // namespace
-
-int VEKCompassInTreeManager::FindRecordByContainer(const VEKINavigContainer_var& container) {
-  if (!g_WindowRegistryIndex.Follows()) return WalkRegistryForContainer(container);
-  VEKBaseUnknown* wanted = container.GetPointer();
-  if (!wanted) return -1;
-  const RegistryPlace* place = IndexedPlaceHolding(wanted);
-  return place ? place->record->registry.position : -1;
-}
-
-ColoredObjectEntry* WindowColoringRecord::FindColoredObject(const VEKBaseUnknown_var& candidate) const {
-  if (!objectIndex || !candidate) return nullptr;
-  return ColoredEntryOf(*objectIndex, candidate);
-}
-
-HRESULT VEKCompassInTreeManager::ComputeNodeColorIconName(VEKIGraphNode* node, VEKListValVEKBaseUnknown_var& objects,
-                                                          VEKUnicodeString& iconName) {
-  HRESULT hr = S_OK;
-  std::optional<VEKUnicodeString> formed;
-  if (const VEKUnicodeString* name = NodeColorIconName(node, objects, formed, hr)) iconName = *name;
-  return hr;
-}
-
-void VEKCompassInTreeEnabler::NodeIconDisplay2(VEKListValVEKBaseUnknown_var& objects, VEKBaseUnknown* nodeObject,
-                                               const VEKUnicodeString& defaultIcon) {
-  const VEKIGraphNode_var node = QueryInterfaceOf<VEKIGraphNode>(nodeObject, IID_VEKIGraphNode);
-  if (!node) return;
-  node->ResetNodePixmaps();
-  if (g_pCompassInTreeManager && g_bIsOneQuadrantActivated && SetColorIcons(*node, objects, defaultIcon)) return;
-  node->SetNodePixmap(defaultIcon);
-}
-
-void VEKCompassInTreeEnabler::NodeIconDisplay(VEKBaseUnknown* candidate, VEKBaseUnknown* nodeObject,
-                                              const VEKUnicodeString& defaultIcon) {
-  if (!candidate) return;
-  VEKListValVEKBaseUnknown_var objects;
-  objects.Append(VEKBaseUnknown_var(candidate));
-  NodeIconDisplay2(objects, nodeObject, defaultIcon);
-}
+}  // namespace NodeIconDisplay
