@@ -63,4 +63,3 @@ struct RegistryLinks {
   RegistryPlace window;     // found under the window's address
   RegistryPlaces elements;  // found under each element's identity
 };
-

@@ -50,7 +50,8 @@ void VEKCompassInTreeEnabler::NodeIconDisplay2(VEKListValVEKBaseUnknown_var& obj
   const VEKIGraphNode_var node = QueryInterfaceOf<VEKIGraphNode>(nodeObject, IID_VEKIGraphNode);
   if (!node) return;
   node->ResetNodePixmaps();
-  if (g_pCompassInTreeManager && g_bIsOneQuadrantActivated && NodeIconDisplay::SetColorIcons(*node, objects, defaultIcon))
+  if (g_pCompassInTreeManager && g_bIsOneQuadrantActivated &&
+      NodeIconDisplay::SetColorIcons(*node, objects, defaultIcon))
     return;
   node->SetNodePixmap(defaultIcon);
 }

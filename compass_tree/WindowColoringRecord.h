@@ -8,12 +8,12 @@
 #include "ColorIconEntry.h"
 #include "ColoredObjectEntry.h"
 #include "IconNameCache.h"
+#include "RegistryPlaces.h"
 #include "VEKApplicationFrame.h"
 #include "VEKCollections.h"
 #include "VEKModuleMemory.h"
 #include "VEKObjectModel.h"
 #include "VEKStrings.h"
-#include "RegistryPlaces.h"
 
 // Destroys an object index: each entry, then the table. Null does nothing.
 void DestroyObjectIndex(VEKHashTable* index) noexcept;
@@ -78,7 +78,7 @@ struct WindowColoringRecord {
   VEKRawCollint red;
   VEKRawCollint green;
   VEKRawCollint blue;
-  VEKRawCollint transparency;  // stored and emptied with the others, never read
+  VEKRawCollint transparency;   // stored and emptied with the others, never read
   IconNameCache iconNameCache;  // exact colour -> icon name, with its index
   // The record's position and identities, kept by g_WindowRegistryIndex.
   RegistryLinks registry;

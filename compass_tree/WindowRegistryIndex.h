@@ -26,9 +26,9 @@
 
 #include <cstdint>
 
-#include "VEKCollections.h"
 #include "CompassTreeState.h"
 #include "RegistryPlaces.h"
+#include "VEKCollections.h"
 #include "VEKModuleMemory.h"
 #include "VEKNavigationTree.h"
 #include "VEKObjectModel.h"
