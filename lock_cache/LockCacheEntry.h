@@ -91,8 +91,20 @@ struct LockCacheEntry {
   VEKUnicodeString* user = nullptr;                  // set exactly for a locked component
 };
 
-// Equal for records that compare equal: the identificator's Hash(), else the
+// The key, as the cache's hash table uses it: it looks a record up among
+// those of the probe's hash, by the compare function.
+//
+// The hash: the identificator's Hash() when the record has one, else the
 // component's address (low 32 bits). A null record hashes to 0.
 unsigned int HashLockCacheEntry(const void* entry);
-// 0 when both records stand for the same component; null records sort first.
+// 0 when both records stand for the same component: by IsSame when both have
+// an identificator, else by the component's address. Null records sort first.
+//
+// Records that compare equal hash equally only when both have an
+// identificator (the host's Hash() agreeing with IsSame) or neither has one.
+// A record of a component with its identificator and one of the same
+// component without it (the identificator could not be had that time)
+// compare equal but hash apart, so the table does not find the one from the
+// other. The cache relies on a component yielding its identificator at every
+// write and read or at none.
 int CompareLockCacheEntries(const void* a, const void* b);
