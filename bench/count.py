@@ -6,6 +6,7 @@ prints one table: instructions per operation (per object for batch cases)
 split by where they run, then the project's goals marked met or missed.
 
     python3 bench/count.py BUILD_DIR [--cases REGEX] [--jobs J] [--iterations K]
+                           [--check-budgets | --update-budgets] [--budgets FILE]
 
 Where an instruction runs is decided by the function it runs in: its object
 file, and for functions compiled into the benchmark binary (the module's
@@ -22,6 +23,9 @@ import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import budgets as budget_file  # noqa: E402  (beside this file)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PARTS = ["module", "host", "bench", "libs"]
@@ -495,7 +499,16 @@ def main():
     ap.add_argument("--cache", action="store_true",
                     help="count cache misses under callgrind's cache simulation instead (default cases: "
                          "display at N=10^6, getCacheValue at 10^6 records)")
+    ap.add_argument("--check-budgets", action="store_true",
+                    help="fail when a count is more than 2%% above its budget in the budgets file (default "
+                         "cases: those the file names)")
+    ap.add_argument("--update-budgets", action="store_true",
+                    help="set the budgets of the rows counted to their counts (default cases: those the file names)")
+    ap.add_argument("--budgets", default=os.path.join(ROOT, "bench", "budgets.txt"),
+                    help="the budgets file (default bench/budgets.txt)")
     args = ap.parse_args()
+    if args.check_budgets and args.update_budgets:
+        ap.error("--check-budgets and --update-budgets exclude each other")
     program = os.path.realpath(os.path.join(args.build, "bin", "vek_bench"))
     if args.cache:
         cases = list_cases(program, args.cases or CACHE_CASES)
@@ -503,10 +516,26 @@ def main():
             counted = list(pool.map(lambda n: cache_case(program, n, args.iterations, workdir), cases))
         print_cache(cases, counted)
         return
-    cases = list_cases(program, args.cases)
+    budgeting = args.check_budgets or args.update_budgets
+    budgets, budget_text = {}, ""
+    if budgeting:
+        if os.path.exists(args.budgets):
+            with open(args.budgets) as f:
+                budget_text = f.read()
+        elif args.check_budgets:
+            sys.exit(f"no budgets file {args.budgets}")
+        try:
+            budgets = budget_file.parse(budget_text)
+        except ValueError as e:
+            sys.exit(f"{args.budgets}: {e}")
+    from_file = budgeting and not args.cases
+    if from_file and not budgets:
+        sys.exit(f"{args.budgets} names no case: give --cases")
+    pattern = "^(" + "|".join(re.escape(n) for n in budget_file.cases_of(budgets)) + ")$" if from_file else args.cases
+    cases = list_cases(program, pattern)
     files = defining_files(program)
     if not cases:
-        sys.exit(f"no case matches {args.cases!r}")
+        sys.exit(f"no case matches {pattern!r}")
     with tempfile.TemporaryDirectory() as workdir, ThreadPoolExecutor(max_workers=max(args.jobs, 1)) as pool:
         counted = list(pool.map(lambda n: count_case(program, files, n, args.iterations, workdir), cases))
     rows = [(name, c[0]) for name, c in zip(cases, counted)]
@@ -515,6 +544,14 @@ def main():
     print_table(rows)
     print_split(rows, arcs_of, entries)
     print_goals(rows, arcs_of, entries)
+    if budgeting:
+        counted_totals = {label: total(c[label]) for name, c in rows for label in (name, "baseline/" + name)}
+        compared = budget_file.compare(counted_totals, budgets, every_budget=from_file)
+        budget_file.print_comparison(compared)
+        if args.update_budgets:
+            with open(args.budgets, "w") as f:
+                f.write(budget_file.update(budget_text, counted_totals))
+            print(f"\nbudgets of {len(counted_totals)} rows written to {args.budgets}", file=sys.stderr)
     if args.functions > 0:
         print_floor_functions(rows, arcs_of, entries)
         for name, (_, by_function, _) in zip(cases, counted):
@@ -523,6 +560,14 @@ def main():
                 top = sorted(by_function[label].items(), key=lambda kv: -abs(kv[1]))[:args.functions]
                 for (part, function), cost in top:
                     print(f"  {cost:9.1f}  {PART_TITLES[part]:15}  {function[:110]}")
+    if args.check_budgets:
+        bad = budget_file.failed(compared)
+        if bad:
+            sys.exit(f"instruction budgets: {len(bad)} row(s) failed: " +
+                     ", ".join(f"{name} ({verdict})" for name, _, _, verdict in bad) +
+                     "; a justified rise is recorded as docs/benchmarks.md, Instruction budgets, says")
+        print(f"instruction budgets: {len(compared)} rows, none more than "
+              f"{budget_file.TOLERANCE:.0%} above its budget", file=sys.stderr)
 
 
 if __name__ == "__main__":

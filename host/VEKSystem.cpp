@@ -18,6 +18,7 @@ std::vector<ExitHandler>& Handlers() {
   static std::vector<ExitHandler> handlers;
   return handlers;
 }
+long g_lRefuseExitHandlerIn = 0;  // calls to go until the refused one; 0: none
 std::map<std::string, long>& Lookups() {
   static std::map<std::string, long> lookups;
   return lookups;
@@ -38,9 +39,12 @@ long VEKHostTesting::EnvironmentLookups(const char* name) {
 int VEKCallOnExit(int (*handler)(int), int argument) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (!handler) return -1;
+  if (g_lRefuseExitHandlerIn > 0 && --g_lRefuseExitHandlerIn == 0) return -1;
   Handlers().push_back({handler, argument});
   return 0;
 }
+
+void VEKHostTesting::RefuseExitHandler(long n) { g_lRefuseExitHandlerIn = n > 0 ? n : 0; }
 
 int VEKHostTesting::RunExitHandlers() {
   int ran = 0;

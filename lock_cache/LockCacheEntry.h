@@ -10,13 +10,16 @@
 
 // The texts of a status: "true", "false" and the empty text, made on first
 // use and held for the life of the process (made at load they would run host
-// code then). Defined with the read, which uses them every time.
+// code then). Inline: the read takes them every time.
 struct LockStatusTexts {
   VEKUnicodeString locked;
   VEKUnicodeString unlocked;
   VEKUnicodeString empty;
 };
-const LockStatusTexts& HeldLockStatusTexts();
+inline const LockStatusTexts& HeldLockStatusTexts() {
+  static const LockStatusTexts texts{VEKUnicodeString("true"), VEKUnicodeString("false"), VEKUnicodeString()};
+  return texts;
+}
 
 // The component's PLM identificator with a reference, asked first of the
 // component itself, then through its PLM component interface (held by a
@@ -44,9 +47,19 @@ struct LockCacheEntry {
   // The probe that a read or a write looks a component up with: made as a
   // record of the empty user and status (the reference, the identificator,
   // the status compared with "true"), so it never holds a user, without the
-  // two texts to build. Defined with the read, which makes one every time.
+  // two texts to build. Inline, and always inlined: a read makes one every
+  // time.
   struct Probe {};
-  LockCacheEntry(Probe, VEKBaseUnknown* component);
+  [[gnu::always_inline]] LockCacheEntry(Probe, VEKBaseUnknown* component_) : LockCacheEntry() {
+    if (component_) {
+      component_->AddRef();
+      component = component_;
+      identificator = LockCacheIdentificatorOf(component);
+    }
+    // The empty status is never "true": the probe is left without a user.
+    const LockStatusTexts& texts = HeldLockStatusTexts();
+    if (texts.empty.Compare(texts.locked)) user = VEKModuleMemory::New<VEKUnicodeString>(texts.empty);
+  }
   // Gives back whatever Clear has not yet given back.
   ~LockCacheEntry() { Clear(); }
   LockCacheEntry(const LockCacheEntry&) = delete;
@@ -78,8 +91,20 @@ struct LockCacheEntry {
   VEKUnicodeString* user = nullptr;                  // set exactly for a locked component
 };
 
-// Equal for records that compare equal: the identificator's Hash(), else the
+// The key, as the cache's hash table uses it: it looks a record up among
+// those of the probe's hash, by the compare function.
+//
+// The hash: the identificator's Hash() when the record has one, else the
 // component's address (low 32 bits). A null record hashes to 0.
 unsigned int HashLockCacheEntry(const void* entry);
-// 0 when both records stand for the same component; null records sort first.
+// 0 when both records stand for the same component: by IsSame when both have
+// an identificator, else by the component's address. Null records sort first.
+//
+// Records that compare equal hash equally only when both have an
+// identificator (the host's Hash() agreeing with IsSame) or neither has one.
+// A record of a component with its identificator and one of the same
+// component without it (the identificator could not be had that time)
+// compare equal but hash apart, so the table does not find the one from the
+// other. The cache relies on a component yielding its identificator at every
+// write and read or at none.
 int CompareLockCacheEntries(const void* a, const void* b);

@@ -12,9 +12,11 @@ namespace {
 
 // Registers CacheCleanup once, with the first of the service or the table:
 // a service made by a read that no write followed is destroyed at exit too.
-void RegisterCleanupOnce(int (*cleanup)(int)) {
-  if (g_bLockCacheExitRegistered) return;
-  if (VEKCallOnExit(cleanup, 3) >= 0) g_bLockCacheExitRegistered = 1;
+// Whether it is registered now; one the host refused is asked for again by
+// the next call.
+bool RegisterCleanupOnce(int (*cleanup)(int)) {
+  if (!g_bLockCacheExitRegistered && VEKCallOnExit(cleanup, 3) >= 0) g_bLockCacheExitRegistered = 1;
+  return g_bLockCacheExitRegistered != 0;
 }
 
 void FreeRecord(LockCacheEntry* record) {
@@ -35,29 +37,6 @@ void ForgetRecord(VEKHashTable& table, VEKBaseUnknown* implementation) {
 // ---------------------------------------------------------------------------
 // The cache store.
 
-namespace {
-// Inline here, where the read takes them every time.
-inline const LockStatusTexts& StatusTexts() {
-  static const LockStatusTexts texts{VEKUnicodeString("true"), VEKUnicodeString("false"), VEKUnicodeString()};
-  return texts;
-}
-}  // namespace
-
-const LockStatusTexts& HeldLockStatusTexts() { return StatusTexts(); }
-
-// As the other constructor with the empty text as status: the status is
-// compared with "true" all the same, and, never equal, leaves the probe
-// without a user.
-[[gnu::always_inline]] inline LockCacheEntry::LockCacheEntry(Probe, VEKBaseUnknown* component_) : LockCacheEntry() {
-  if (component_) {
-    component_->AddRef();
-    component = component_;
-    identificator = LockCacheIdentificatorOf(component);
-  }
-  const LockStatusTexts& texts = StatusTexts();
-  if (texts.empty.Compare(texts.locked)) user = VEKModuleMemory::New<VEKUnicodeString>(texts.empty);
-}
-
 long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeString& lockUser,
                                             VEKUnicodeString& lockStatus) {
   // Looked up once per process, thread-safely; only whether it is set counts.
@@ -73,6 +52,8 @@ long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeSt
     // destroys it again.
     VEKBaseUnknown_var made = VEKBaseUnknown_var::Adopt(new VEKPLMLockCacheServices);
     if (made) {
+      // Kept also when the host refuses the handler: the write that makes
+      // the table asks for it again, and makes no table without it.
       RegisterCleanupOnce(CacheCleanup);
       g_pLockCacheServices = static_cast<VEKPLMLockCacheServices*>(made.Detach());
     }
@@ -83,7 +64,7 @@ long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeSt
   LockCacheEntry probe(LockCacheEntry::Probe{}, object->GetImpl(0));
   const auto* record = static_cast<const LockCacheEntry*>(g_pLockCacheTable->hashTable.Locate(&probe));
   if (!record) return E_FAIL;
-  const LockStatusTexts& texts = StatusTexts();
+  const LockStatusTexts& texts = HeldLockStatusTexts();
   if (record->user) {
     lockStatus = texts.locked;
     lockUser = *record->user;
@@ -96,13 +77,15 @@ long VEKPLMLockCacheServices::getCacheValue(VEKBaseUnknown* object, VEKUnicodeSt
 namespace {
 // The table, made on the first write while the cache is active. It is the
 // cache's once the exit handler that deletes it is registered: a raise on
-// the way deletes it again.
+// the way deletes it again, and so does a host that refuses the handler
+// (nothing would free the table and give back its records' references at
+// exit), so a table exists only while its handler is registered. Either way
+// the write fails and the next one tries both again.
 bool EnsureTable(int (*cleanup)(int)) {
   if (g_pLockCacheTable) return true;
   if (!g_bLockCacheActive) return false;  // nothing is recorded before the first read
   VEKModuleMemory::Owner<LockCacheTable> table(new LockCacheTable);
-  if (!table) return false;
-  RegisterCleanupOnce(cleanup);
+  if (!table || !RegisterCleanupOnce(cleanup)) return false;
   g_pLockCacheTable = table.release();
   return true;
 }

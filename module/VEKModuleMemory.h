@@ -21,26 +21,26 @@ namespace VEKModuleMemory {
 // and the blocks allocated and not yet freed. 64-bit on every platform (a
 // long has 32 bits on Windows): a long-running host makes more than 2^31
 // allocations.
-inline std::int64_t g_lAllocations = 0;
-inline std::int64_t g_lFailAt = 0;
-inline std::int64_t g_lLiveBlocks = 0;
+inline std::int64_t g_i64Allocations = 0;
+inline std::int64_t g_i64FailAt = 0;
+inline std::int64_t g_i64LiveBlocks = 0;
 
 // Makes the n-th next allocation of the module fail (1 = the next); 0 disarms.
-inline void FailAllocation(std::int64_t n) { g_lFailAt = n > 0 ? g_lAllocations + n : 0; }
+inline void FailAllocation(std::int64_t n) { g_i64FailAt = n > 0 ? g_i64Allocations + n : 0; }
 
 #endif
 
 inline void* Allocate(std::size_t size) noexcept {
 #if defined(VEK_MODULE_TESTING)
-  ++g_lAllocations;
-  if (g_lFailAt != 0 && g_lAllocations == g_lFailAt) {
-    g_lFailAt = 0;
+  ++g_i64Allocations;
+  if (g_i64FailAt != 0 && g_i64Allocations == g_i64FailAt) {
+    g_i64FailAt = 0;
     return nullptr;
   }
 #endif
   void* block = ::operator new(size, std::nothrow);
 #if defined(VEK_MODULE_TESTING)
-  if (block) ++g_lLiveBlocks;
+  if (block) ++g_i64LiveBlocks;
 #endif
   return block;
 }
@@ -48,7 +48,7 @@ inline void* Allocate(std::size_t size) noexcept {
 inline void Free(void* block) noexcept {
   if (!block) return;
 #if defined(VEK_MODULE_TESTING)
-  --g_lLiveBlocks;
+  --g_i64LiveBlocks;
 #endif
   ::operator delete(block);
 }

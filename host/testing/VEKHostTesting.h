@@ -50,6 +50,9 @@ VEK_HOST_API int RunExitHandlers();
 VEK_HOST_API int RunDelayedDestructions();
 VEK_HOST_API int PendingDelayedDestructions();
 VEK_HOST_API int ExitHandlerCount();
+// Make the n-th next VEKCallOnExit refuse its handler (1 = the next one): it
+// registers nothing and returns -1. 0 disarms.
+VEK_HOST_API void RefuseExitHandler(long n);
 VEK_HOST_API void ExitHost();
 
 // How many times VEKGetEnv has been asked for name.

@@ -142,9 +142,9 @@ TEST_F(IconNameIndexOfRecordTest, DisplaysCacheEachColourOnceAndResetEmptiesTheI
   Display(nodes[0]);
   // The colour was indexed when it was cached: showing it again takes
   // nothing from the module's heap.
-  const long allocations = VEKModuleMemory::g_lAllocations;
+  const auto allocations = VEKModuleMemory::g_i64Allocations;
   Display(nodes[0]);
-  EXPECT_EQ(VEKModuleMemory::g_lAllocations, allocations);
+  EXPECT_EQ(VEKModuleMemory::g_i64Allocations, allocations);
   EXPECT_EQ(record.iconNameCache.Size(), 1);
 }
 

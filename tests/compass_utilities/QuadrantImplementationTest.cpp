@@ -45,10 +45,10 @@ TEST_F(QuadrantImplementation, AnswersByTheLateTypesImplementations) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lateType);
     const long components = VEKHostTesting::ComponentAllocations();
-    const std::int64_t module = VEKModuleMemory::g_lAllocations;
+    const std::int64_t module = VEKModuleMemory::g_i64Allocations;
     EXPECT_EQ(VEKCompassNavigatorUtilities::CheckQuadrantImplementation(row.lateType), row.expected);
     EXPECT_EQ(VEKHostTesting::ComponentAllocations() - components, row.expected ? 2 : 1);
-    EXPECT_EQ(VEKModuleMemory::g_lAllocations, module);
+    EXPECT_EQ(VEKModuleMemory::g_i64Allocations, module);
     EXPECT_EQ(VEKHostTesting::LiveComponents(), live_);
   }
 }

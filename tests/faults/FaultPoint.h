@@ -34,7 +34,7 @@ public:
 
 private:
   std::int64_t Count() const {
-    return heap_ == Heap::Module ? VEKModuleMemory::g_lAllocations : VEKHostTesting::ComponentAllocations();
+    return heap_ == Heap::Module ? VEKModuleMemory::g_i64Allocations : VEKHostTesting::ComponentAllocations();
   }
   void Fail(long n) const {
     if (heap_ == Heap::Module)

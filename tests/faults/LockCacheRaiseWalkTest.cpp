@@ -38,7 +38,7 @@ public:
     VEKHostTesting::ResetFrame();
     ResetLockCacheForTesting();
     live_ = VEKHostTesting::LiveComponents();
-    blocks_ = VEKModuleMemory::g_lLiveBlocks;
+    blocks_ = VEKModuleMemory::g_i64LiveBlocks;
     VEKHostTesting::OpenSession();
     layout = new VEKFrmLayout;
     VEKHostTesting::SetCurrentLayout(layout);
@@ -55,7 +55,7 @@ public:
     EXPECT_EQ(g_pLockCacheTable, nullptr);
     EXPECT_EQ(g_pLockCacheServices, nullptr);
     ResetLockCacheForTesting();
-    EXPECT_EQ(VEKModuleMemory::g_lLiveBlocks, blocks_) << "a module allocation was not given back";
+    EXPECT_EQ(VEKModuleMemory::g_i64LiveBlocks, blocks_) << "a module allocation was not given back";
     held_.clear();
     VEKHostTesting::ResetFrame();
     EXPECT_EQ(VEKHostTesting::LiveComponents(), live_) << "a reference was not given back";

@@ -53,7 +53,7 @@ public:
     VEKHostTesting::ResetFrame();
     VEKCompassTreeTesting::ResetModuleState();
     live_ = VEKHostTesting::LiveComponents();
-    blocks_ = VEKModuleMemory::g_lLiveBlocks;
+    blocks_ = VEKModuleMemory::g_i64LiveBlocks;
     window = Hold(new VEKFrmWindow("w"));
     auto* container = Hold(new VEKNavigContainer("c"));
     VEKHostTesting::AddNavigContainer(window, container);
@@ -66,7 +66,7 @@ public:
     while (g_pCompassInTreeManager && g_iRegisteredWindowCount > 0) VEKCompassInTreeEnabler::UnregisterWindow(window);
     EXPECT_EQ(g_WindowRegistry.Size(), 0);
     EXPECT_EQ(ColorPalette.Size(), 0);
-    EXPECT_EQ(VEKModuleMemory::g_lLiveBlocks, blocks_) << "a module allocation was not given back";
+    EXPECT_EQ(VEKModuleMemory::g_i64LiveBlocks, blocks_) << "a module allocation was not given back";
     held_.clear();
     EXPECT_EQ(VEKHostTesting::LiveComponents(), live_) << "a reference was not given back";
     VEKCompassTreeTesting::ResetModuleState();

@@ -129,4 +129,18 @@ TEST(System, ExitHandlersRunLastFirstAndOnce) {
   EXPECT_EQ(g_ran.size(), 4u);
 }
 
+TEST(System, ARefusedExitHandlerIsNotRegistered) {
+  VEKHostTesting::RunExitHandlers();
+  g_ran.clear();
+  VEKHostTesting::RefuseExitHandler(2);
+  EXPECT_EQ(VEKCallOnExit(Record, 1), 0);
+  EXPECT_EQ(VEKCallOnExit(Record, 2), -1);
+  EXPECT_EQ(VEKCallOnExit(Record, 3), 0);
+  VEKHostTesting::RefuseExitHandler(1);
+  VEKHostTesting::RefuseExitHandler(0);
+  EXPECT_EQ(VEKCallOnExit(Record, 4), 0);
+  EXPECT_EQ(VEKHostTesting::RunExitHandlers(), 3);
+  EXPECT_EQ(g_ran, (std::vector<int>{4, 3, 1}));
+}
+
 }  // namespace

@@ -14,7 +14,7 @@ TEST_F(LockCacheSwitchedOff, EveryReadAndWriteFailsForTheWholeProcess) {
   ASSERT_EQ(VEKHostTesting::EnvironmentLookups("PSD_NO_RESERVE_CACHE"), 0);
   VEKPLMComponent* a = Component("A");
   const long hostBefore = VEKHostTesting::ComponentAllocations();
-  const long moduleBefore = VEKModuleMemory::g_lAllocations;
+  const std::int64_t moduleBefore = VEKModuleMemory::g_i64Allocations;
   EXPECT_EQ(Read(a), kNotHeld);
   EXPECT_EQ(Read(nullptr), kNotHeld);
   EXPECT_EQ(Lock(a, "U"), E_FAIL);
@@ -24,7 +24,7 @@ TEST_F(LockCacheSwitchedOff, EveryReadAndWriteFailsForTheWholeProcess) {
   EXPECT_EQ(g_pLockCacheTable, nullptr);
   EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 0);
   EXPECT_EQ(VEKHostTesting::ComponentAllocations(), hostBefore);
-  EXPECT_EQ(VEKModuleMemory::g_lAllocations, moduleBefore);
+  EXPECT_EQ(VEKModuleMemory::g_i64Allocations, moduleBefore);
 
 #if defined(_WIN32)
   _putenv_s("PSD_NO_RESERVE_CACHE", "");  // unsets it; too late: the first read decided

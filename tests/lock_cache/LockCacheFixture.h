@@ -46,6 +46,7 @@ protected:
   void TearDown() override {
     VEKModuleMemory::FailAllocation(0);
     VEKHostTesting::FailComponentAllocation(0);
+    VEKHostTesting::RefuseExitHandler(0);
     VEKHostTesting::ExitHost();
     ResetLockCacheForTesting();
     held_.clear();

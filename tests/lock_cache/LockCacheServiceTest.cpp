@@ -20,15 +20,49 @@ using Services = VEKPLMLockCacheServices;
 
 // Runs first in a process of its own (as ctest runs each test); skipped when
 // an earlier test of the same process already made the metaclass.
-TEST(LockCacheServiceMetaclass, WithoutMemoryAtFirstUseItNamesItselfAndIsMadeLater) {
+using LockCacheServiceMetaclass = LockCacheTest;
+TEST_F(LockCacheServiceMetaclass, WithoutMemoryAtFirstUseItAnswersAsItselfAndIsMadeLater) {
   if (Services::meta_object) GTEST_SKIP() << "the metaclass was made by an earlier test";
   VEKCommand::MetaObject();
-  VEKHostTesting::FailComponentAllocation(1);
-  EXPECT_STREQ(Services::ClassName(), "VEKPLMLockCacheServices");
-  EXPECT_EQ(Services::meta_object, nullptr);
+  SwitchOn();  // makes the service, which asks nothing of its metaclass
+  const VEKBaseUnknown* service = g_pLockCacheServices;
+  ASSERT_NE(service, nullptr);
+  ASSERT_EQ(Services::meta_object, nullptr);
+
+  // Each answer is asked while the host cannot allocate the metaclass: the
+  // service answers as its own class, with its base's answers beyond it.
+  const auto withoutMetaclass = [](auto ask) {
+    VEKHostTesting::FailComponentAllocation(1);
+    const auto answer = ask();
+    EXPECT_EQ(Services::meta_object, nullptr);
+    VEKHostTesting::FailComponentAllocation(0);
+    return answer;
+  };
+  const struct {
+    const char* name;
+    int kind;
+  } kinds[] = {{"VEKPLMLockCacheServices", 1},
+               {"VEKCommand", 1},
+               {"VEKBaseUnknown", 1},
+               {"VEKFrmWindow", 0},  // sorts before its own name
+               {"VEKSession", 0},    // and after it
+               {"VEKPLMLockCacheServicesX", 0},
+               {"VEKPLMLockCache", 0},
+               {"", 0},
+               {nullptr, 0}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name ? k.name : "null");
+    EXPECT_EQ(withoutMetaclass([&] { return service->IsAKindOf(k.name); }), k.kind);
+  }
+  EXPECT_STREQ(withoutMetaclass([] { return Services::ClassName(); }), "VEKPLMLockCacheServices");
+  EXPECT_STREQ(withoutMetaclass([&] { return service->IsA(); }), "VEKPLMLockCacheServices");
+  EXPECT_EQ(withoutMetaclass([&] { return service->GetMetaObject(); }), VEKCommand::MetaObject());
+
   VEKMetaClass* meta = Services::MetaObject();
   ASSERT_NE(meta, nullptr);
   EXPECT_EQ(Services::MetaObject(), meta);
+  EXPECT_EQ(service->GetMetaObject(), meta);
+  EXPECT_EQ(service->IsAKindOf("VEKSession"), 0);
 }
 
 TEST_F(LockCacheTest, MetaclassDescribesTheServiceAsACommandOfTheModule) {

@@ -44,6 +44,28 @@ TEST_F(LockCacheTest, RecordHoldsItsReferencesAndCopiesTheUserOnlyWhenLocked) {
   }
 }
 
+// The probe a read looks a component up with is the record of the empty user
+// and status, made from any file that includes the record's header.
+TEST_F(LockCacheTest, ProbeIsTheRecordOfTheEmptyStatus) {
+  VEKPLMComponent* withId = Component("P1");
+  VEKPLMComponent* noId = Component(nullptr);
+  for (VEKPLMComponent* component : {withId, noId, static_cast<VEKPLMComponent*>(nullptr)}) {
+    SCOPED_TRACE(component ? component->Name() : "null");
+    const unsigned long refs = component ? VEKHostTesting::RefCount(component) : 0;
+    LockCacheEntry probe(LockCacheEntry::Probe{}, component);
+    EXPECT_EQ(probe.component, component);
+    EXPECT_EQ(probe.identificator, component ? component->Identity() : nullptr);
+    EXPECT_EQ(probe.user, nullptr);
+    if (component) {
+      EXPECT_EQ(VEKHostTesting::RefCount(component), refs + 1);
+    }
+    probe.Clear();
+    if (component) {
+      EXPECT_EQ(VEKHostTesting::RefCount(component), refs);
+    }
+  }
+}
+
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 TEST_F(LockCacheTest, KeyIsThePlmIdentityWhenBothKnowItElseTheImplementationObject) {
@@ -257,6 +279,33 @@ TEST_F(LockCacheTest, TableAndServiceThatCannotBeMadeAreMadeByALaterCall) {
   EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 1);
 }
 
+// Without its exit handler nothing would free the table at exit: a write
+// whose handler the host refuses makes no table and fails, and the next
+// write asks for the handler again.
+TEST_F(LockCacheTest, NoTableIsMadeWhileTheHostRefusesTheExitHandler) {
+  VEKPLMComponent* a = Component("A");
+  VEKHostTesting::RefuseExitHandler(1);
+  SwitchOn();
+  ASSERT_NE(g_pLockCacheServices, nullptr);  // kept: the table's write asks for the handler
+  EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 0);
+
+  VEKHostTesting::RefuseExitHandler(1);
+  EXPECT_EQ(Lock(a, "U"), E_FAIL);
+  EXPECT_EQ(g_pLockCacheTable, nullptr);
+  EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 0);
+  EXPECT_EQ(Read(a), kNotHeld);
+
+  EXPECT_EQ(Lock(a, "U"), 0);
+  EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 1);
+  EXPECT_EQ(Read(a), LockedBy("U"));
+  EXPECT_EQ(Lock(a, "V"), 0);
+  EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 1);  // registered once
+
+  VEKHostTesting::ExitHost();
+  EXPECT_EQ(g_pLockCacheTable, nullptr);
+  EXPECT_EQ(g_pLockCacheServices, nullptr);
+}
+
 TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   SwitchOn();
   VEKPLMComponent* a = Component("A");
@@ -277,7 +326,7 @@ TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   EXPECT_EQ(VEKHostTesting::PendingDelayedDestructions(), 1);
 
   // The service still hears the host until it is destroyed: it takes nothing.
-  const std::int64_t moduleBefore = VEKModuleMemory::g_lAllocations;
+  const std::int64_t moduleBefore = VEKModuleMemory::g_i64Allocations;
   PublishNew({a}, 1, "U");
   VEKListValVEKBaseUnknown_var refreshed;
   refreshed.Append(VEKBaseUnknown_var(a));
@@ -296,7 +345,7 @@ TEST_F(LockCacheTest, ExitCleanupFreesEverythingAndLaterCallsChangeNothing) {
   EXPECT_EQ(g_pLockCacheTable, nullptr);
   EXPECT_EQ(g_pLockCacheServices, nullptr);
   EXPECT_EQ(VEKHostTesting::ExitHandlerCount(), 0);
-  EXPECT_EQ(VEKModuleMemory::g_lAllocations, moduleBefore);
+  EXPECT_EQ(VEKModuleMemory::g_i64Allocations, moduleBefore);
   EXPECT_EQ(VEKHostTesting::ComponentAllocations(), hostAfterExit);
   EXPECT_EQ(Services::isLockCacheActive(), 1);
   VEKHostTesting::ExitHost();  // a second exit finds nothing to do
