@@ -28,7 +28,8 @@ VEKDRUNavLockUnlockNotification::~VEKDRUNavLockUnlockNotification() {
 
 HRESULT VEKDRUNavLockUnlockNotification::ListObjects(VEKListPtrVEKIPLMComponent& components) const {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
-  if (listResult_ < 0) return listResult_;
+  // A harsh host: a failure may leave the list filled all the same; a
+  // caller must not use it.
   for (int i = 1; i <= components_.Size(); ++i) components.Append(components_[i]);
   return listResult_;
 }

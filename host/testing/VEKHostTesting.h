@@ -181,8 +181,8 @@ VEK_HOST_API void SetUpdateBehaviorResult(VEKFrmWindow* window, HRESULT result);
 VEK_HOST_API HRESULT UpdateBehaviorResult(VEKFrmWindow* window);
 // The session answers VEKIRefreshEvents, or not.
 VEK_HOST_API void SetAnswersRefreshEvents(VEKSession* session, bool answers);
-// The notification's ListObjects gives result: a negative one is a failure
-// that lists nothing, any other a success that lists its components.
+// The notification's ListObjects gives result, and lists its components
+// whatever the result: a caller must not use the list of a failure.
 VEK_HOST_API void SetListObjectsResult(VEKDRUNavLockUnlockNotification* notification, HRESULT result);
 // A tree node: every pixmap call it was asked, in order, one line each
 // ("ResetNodePixmaps", "SetNodePixmap(NAME)",

@@ -177,7 +177,7 @@ TEST_F(ChosenResults, SpaceHandedOutWithAFailureMayOnlyBeReleased) {
   identity->Release();
 }
 
-TEST_F(ChosenResults, ListObjectsGivesTheChosenCodeAndListsOnSuccess) {
+TEST_F(ChosenResults, ListObjectsGivesTheChosenCodeAndListsEvenOnFailure) {
   auto* component = new VEKPLMComponent("c", nullptr, true);
   VEKListPtrVEKIPLMComponent listed;
   listed.Append(component);
@@ -187,7 +187,7 @@ TEST_F(ChosenResults, ListObjectsGivesTheChosenCodeAndListsOnSuccess) {
     VEKHostTesting::SetListObjectsResult(notification, code);
     VEKListPtrVEKIPLMComponent list;
     EXPECT_EQ(notification->ListObjects(list), code);
-    EXPECT_EQ(list.Size(), code >= 0 ? 1 : 0);
+    EXPECT_EQ(list.Size(), 1);
   }
   notification->Release();
   component->Release();
@@ -198,9 +198,9 @@ class RecordedClass : public VEKBaseUnknown {};
 
 TEST_F(ChosenResults, EveryMetaclassRequestAndConstructionIsRecordedWithWhatItWasGiven) {
   const std::size_t before = VEKHostTesting::MetaObjectRequests().size();
-  VEKMetaClass* meta = fct_RetrieveMetaObject("RecordedClass", VEKTypeOfClass_CodeExtension,
-                                              VEKBaseUnknown::MetaObject(), "RecordedExtended", "RecordedFramework",
-                                              sizeof(RecordedClass));
+  VEKMetaClass* meta =
+      fct_RetrieveMetaObject("RecordedClass", VEKTypeOfClass_CodeExtension, VEKBaseUnknown::MetaObject(),
+                             "RecordedExtended", "RecordedFramework", sizeof(RecordedClass));
   ASSERT_NE(meta, nullptr);
   EXPECT_EQ(fct_RetrieveMetaObject("RecordedClass", VEKTypeOfClass_Interface, nullptr, nullptr, nullptr, 3), meta);
   const auto& requests = VEKHostTesting::MetaObjectRequests();
@@ -223,8 +223,8 @@ TEST_F(ChosenResults, EveryMetaclassRequestAndConstructionIsRecordedWithWhatItWa
   EXPECT_EQ(second.result, meta);
 
   static const IID kRecordedId = {0x0BADF00D, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
-  auto* made = new VEKMetaClass(&kRecordedId, "RecordedInterface", meta, VEKBaseUnknown::MetaObject(),
-                                VEKTypeOfClass_Interface);
+  auto* made =
+      new VEKMetaClass(&kRecordedId, "RecordedInterface", meta, VEKBaseUnknown::MetaObject(), VEKTypeOfClass_Interface);
   ASSERT_NE(made, nullptr);
   const VEKHostTesting::MetaClassConstruction& c = VEKHostTesting::MetaClassConstructions().back();
   EXPECT_EQ(c.made, made);
