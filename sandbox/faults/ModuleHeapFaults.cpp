@@ -41,12 +41,12 @@ bool IsNothrowNew(const char* name) {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-NothrowNew g_forward = nullptr;      // what the module's import held
-std::int64_t g_allocations = 0;      // asked for since Install
-std::int64_t g_failures = 0;         // made to fail
-std::int64_t g_failFrom = kNever;    // the first allocation number that fails
-std::int64_t g_failUntil = kNever;   // the first that succeeds again
-std::vector<void**> g_slots;         // the patched imports
+NothrowNew g_forward = nullptr;     // what the module's import held
+std::int64_t g_allocations = 0;     // asked for since Install
+std::int64_t g_failures = 0;        // made to fail
+std::int64_t g_failFrom = kNever;   // the first allocation number that fails
+std::int64_t g_failUntil = kNever;  // the first that succeeds again
+std::vector<void**> g_slots;        // the patched imports
 
 void* FaultingNew(std::size_t size, const std::nothrow_t& tag) noexcept {
   const std::int64_t n = ++g_allocations;
@@ -108,11 +108,16 @@ bool FindSlots(void* handle, std::vector<void**>& slots, void*& current, std::st
 
 #else
 
+// The run-time linker gives the module's addresses as numbers.
+void* AtAddress(ElfW(Addr) address) {
+  return reinterpret_cast<void*>(address);  // NOLINT(performance-no-int-to-ptr)
+}
+
 // A pointer of the dynamic section: the run-time linker relocates most of
 // them in place, but not on every architecture.
 template <class T>
 T DynamicPointer(ElfW(Addr) value, ElfW(Addr) base) {
-  return reinterpret_cast<T>(value < base ? base + value : value);
+  return static_cast<T>(AtAddress(value < base ? base + value : value));
 }
 
 struct Relro {
@@ -152,7 +157,7 @@ bool WriteSlot(void** slot, void* value) {
     return true;
   }
   const auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
-  void* first = reinterpret_cast<void*>(at & ~(page - 1));
+  void* first = AtAddress(at & ~(page - 1));
   const std::size_t length = (at + sizeof(void*) + page - 1) / page * page - (at & ~(page - 1));
   if (mprotect(first, length, PROT_READ | PROT_WRITE) != 0) return false;
   *slot = value;
@@ -203,7 +208,7 @@ bool FindSlots(void* handle, std::vector<void**>& slots, void*& current, std::st
     why = "the module has no dynamic symbol table";
     return false;
   }
-  auto scan = [&](const ElfW(Rela)* relocations, std::size_t size) {
+  auto scan = [&](const ElfW(Rela) * relocations, std::size_t size) {
     if (!relocations) return;
     for (std::size_t i = 0; i < size / sizeof(ElfW(Rela)); ++i) {
       const ElfW(Rela)& r = relocations[i];
@@ -211,7 +216,7 @@ bool FindSlots(void* handle, std::vector<void**>& slots, void*& current, std::st
       if (type != kJumpSlot && type != kGlobalData) continue;
       const std::size_t symbol = ELF64_R_SYM(r.r_info);
       if (symbol == 0 || !IsNothrowNew(strings + symbols[symbol].st_name)) continue;
-      slots.push_back(reinterpret_cast<void**>(base + r.r_offset));
+      slots.push_back(static_cast<void**>(AtAddress(base + r.r_offset)));
     }
   };
   scan(plt, pltSize);

@@ -109,7 +109,9 @@ void InstallCrashReport() {
 
 void SetCrashWhere(const std::string& file, int line) {
   const int n = std::snprintf(g_where, sizeof g_where, "%s:%d: the module crashed (", file.c_str(), line);
-  g_whereLength = n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof g_where ? static_cast<std::size_t>(n) : sizeof g_where - 1;
+  g_whereLength = n < 0                                          ? 0
+                  : static_cast<std::size_t>(n) < sizeof g_where ? static_cast<std::size_t>(n)
+                                                                 : sizeof g_where - 1;
 }
 
 }  // namespace vek_sandbox

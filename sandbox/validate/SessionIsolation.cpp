@@ -391,7 +391,8 @@ int ServeChildSession(bool coverage) {
   volatile int* progress = nullptr;
   if (script.rfind("progress ", 0) == 0) {
     const std::size_t end = script.find('\n');
-    auto mapping = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(script.c_str() + 9, nullptr, 10)));
+    auto mapping =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(script.c_str() + 9, nullptr, 10)));
     if (void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG)) : nullptr)
       progress = static_cast<volatile int*>(view);
     script.erase(0, end == std::string::npos ? script.size() : end + 1);

@@ -192,8 +192,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
     if (!outcome.notPlayed.empty()) {
       if (o.progress) std::fputs("\r\033[K", stderr);
       std::fprintf(stderr, "vek-sandbox: session %llu could not be played: %s\n", s + 1, outcome.notPlayed.c_str());
-      std::printf("summary: %llu session(s) played, %llu commands, session %llu not played\n", played, commands,
-                  s + 1);
+      std::printf("summary: %llu session(s) played, %llu commands, session %llu not played\n", played, commands, s + 1);
       return 4;
     }
     if (outcome.agreed)

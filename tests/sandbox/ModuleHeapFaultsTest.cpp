@@ -102,15 +102,13 @@ TEST_F(ModuleHeapFaultsTest, AColouringWithoutMemoryShowsTheDefaultIconAndTheHos
   // window's colouring finds memory and shows its colour.
   bool hostAllocated = false;
   std::vector<std::vector<Event>> failing =
-      Play(kColoring, {{5, [] { ModuleHeapFaults::FailFrom(1); }},
-                       {8,
-                        [&] {
-                          EXPECT_TRUE(ModuleHeapFaults::Armed());
-                          void* block = ::operator new(64, std::nothrow);
-                          hostAllocated = block != nullptr;
-                          ::operator delete(block);
-                          ModuleHeapFaults::Disarm();
-                        }}});
+      Play(kColoring, {{5, [] { ModuleHeapFaults::FailFrom(1); }}, {8, [&] {
+                                                                      EXPECT_TRUE(ModuleHeapFaults::Armed());
+                                                                      void* block = ::operator new(64, std::nothrow);
+                                                                      hostAllocated = block != nullptr;
+                                                                      ::operator delete(block);
+                                                                      ModuleHeapFaults::Disarm();
+                                                                    }}});
   EXPECT_TRUE(hostAllocated);
   EXPECT_GT(ModuleHeapFaults::Failures(), 0);
   EXPECT_EQ(DrawnIcon(failing[6]), "I_Part");
