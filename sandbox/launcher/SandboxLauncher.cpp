@@ -131,6 +131,7 @@ int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std:
   run.coverage = v.coverage ? 1 : 0;
   run.exhaustive = v.exhaustive;
   run.sessionChild = v.sessionChild ? 1 : 0;
+  run.sessionTimeout = v.sessionTimeout;
 #if defined(_WIN32)
   run.progress = _isatty(kStderr) ? 1 : 0;
 #else
