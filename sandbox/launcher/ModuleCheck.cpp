@@ -96,7 +96,12 @@ ModuleCheckResult LoadAndCheckModule(const std::string& given, const std::string
   if (std::string refused = RefuseModuleFile(given, path); !refused.empty()) return {nullptr, refused};
   std::string why;
   void* module = OpenLibrary(path, SymbolScope::Global, why);
-  if (!module) return {nullptr, "cannot load the module " + given + ": " + why};
+  if (!module) {
+    // The loader's words name the file it was given: the user's name for it.
+    for (std::size_t at = why.find(path); path != given && at != std::string::npos; at = why.find(path, at))
+      why.replace(at, path.size(), given), at += given.size();
+    return {nullptr, "cannot load the module " + given + ": " + why};
+  }
   ModuleCheckResult checked = CheckModule(module, given, path);
   if (!checked.handle) return checked;
   if (FindLoadedLibrary(VEK_SANDBOX_MODULE_LIBRARY) != module)
