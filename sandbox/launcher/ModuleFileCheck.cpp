@@ -16,19 +16,29 @@ constexpr std::uint16_t kPeAmd64 = 0x8664, kPeArm64 = 0xaa64, kPeI386 = 0x14c, k
 std::string MachineName(ImageFormat format, std::uint16_t machine) {
   if (format == ImageFormat::Elf) {
     switch (machine) {
-      case kElfX86_64: return "x86-64";
-      case kElfAArch64: return "AArch64";
-      case kElf386: return "x86 (32-bit)";
-      case kElfArm: return "ARM (32-bit)";
-      default: break;
+      case kElfX86_64:
+        return "x86-64";
+      case kElfAArch64:
+        return "AArch64";
+      case kElf386:
+        return "x86 (32-bit)";
+      case kElfArm:
+        return "ARM (32-bit)";
+      default:
+        break;
     }
   } else {
     switch (machine) {
-      case kPeAmd64: return "x86-64";
-      case kPeArm64: return "ARM64";
-      case kPeI386: return "x86 (32-bit)";
-      case kPeArmNt: return "ARM (32-bit)";
-      default: break;
+      case kPeAmd64:
+        return "x86-64";
+      case kPeArm64:
+        return "ARM64";
+      case kPeI386:
+        return "x86 (32-bit)";
+      case kPeArmNt:
+        return "ARM (32-bit)";
+      default:
+        break;
     }
   }
   return "machine " + std::to_string(machine);
@@ -45,7 +55,7 @@ std::uint64_t Field(const unsigned char* at, int width) {
 
 // Reads a structure of n bytes at offset, which must lie within the image.
 class Image {
- public:
+public:
   Image(std::uint64_t size, const ReadAt& read) : size_(size), read_(read) {}
   std::uint64_t size() const { return size_; }
   // Whether [offset, offset + n) lies within the image (without overflow).
@@ -60,7 +70,7 @@ class Image {
            std::to_string(end);
   }
 
- private:
+private:
   std::uint64_t size_;
   const ReadAt& read_;
 };
@@ -98,7 +108,10 @@ std::string CheckElf(std::uint16_t machine, const Image& image) {
     if (kind == 2) dynamic = true;
     if (kind == 1 && filesz > memsz) return "its segment " + std::to_string(i) + " is malformed";
     if (filesz > 0 && !image.Holds(offset, filesz))
-      return image.Short("its segment " + std::to_string(i) + (kind == 1 ? " (loaded)" : kind == 2 ? " (dynamic)" : ""),
+      return image.Short("its segment " + std::to_string(i) +
+                             (kind == 1   ? " (loaded)"
+                              : kind == 2 ? " (dynamic)"
+                                          : ""),
                          offset, filesz);
   }
   if (!dynamic) return "it has no dynamic section, so it is no shared library";

@@ -164,8 +164,7 @@ bool RunThisProgramAgain(const char* variable, const std::string& value, int& st
   }
   std::wstring line = GetCommandLineW();
   PROCESS_INFORMATION child{};
-  const BOOL made =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
+  const BOOL made = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
   SetEnvironmentVariableA(variable, nullptr);
   if (!made) {
     error = "cannot start this program again: " + LastError();
