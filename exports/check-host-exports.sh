@@ -35,8 +35,11 @@ list=$here/VEKHost.exports
 not_std() {
   grep -Ev '^_Z(Z|GVZ|GV|TV|TI|TS|TT|TH|TW|Th[n0-9]+_|Tv[n0-9]+_[n0-9]+_)?(N[rVKRO]*)?(St|Sa|Sb|Ss|Si|So|Sd|9__gnu_cxx)' || true
 }
-# AddressSanitizer adds an __odr_asan.NAME marker for every exported variable.
-not_sanitizer() { grep -v '^__odr_asan\.' || true; }
+# What the sanitizers add: AddressSanitizer an __odr_asan.NAME marker for
+# every exported variable; Clang's check of indirect calls' function types
+# (-fsanitize=function, the fuzz build) the type information of function
+# types (_ZTIF..., _ZTSF...), which it compares by name.
+not_sanitizer() { grep -Ev '^(__odr_asan\.|_ZT[IS]F)' || true; }
 sorted() { LC_ALL=C sort -u; }
 listed() { grep -v '^#' "$list" | sed '/^$/d' | sorted; }
 differs() {  # differs TITLE ACTUAL EXPECTED: prints the difference, demangled
