@@ -106,7 +106,7 @@ const std::vector<std::string>& Codes() {
 
 class Generator {
 public:
-  explicit Generator(std::uint64_t seed) : rng_(seed) {
+  explicit Generator(std::uint64_t seed) : rng_(seed), side_(seed ^ 0xA0761D6478BD642Full) {
     // The swarm: each kind is in with even odds, at least three are.
     int in = 0;
     while (in < 3) {
@@ -133,8 +133,12 @@ public:
   std::vector<std::string> Session(int length) {
     // A large session first fills the module's tables (hundreds of windows,
     // containers or colours), then plays a session of the usual length.
-    if (Chance(kLargeOneIn)) {
+    // Drawn from a stream of its own, as the edge colours are, so that every
+    // other session is the one the seed gave before they were drawn.
+    if (side_() % kLargeOneIn == 0) {
+      std::swap(rng_, side_);
       Large();
+      std::swap(rng_, side_);
       length += static_cast<int>(lines_.size());
     }
     if (Chance(8)) Emit(Chance(2) ? "setenv PSD_NO_RESERVE_CACHE 1" : "setenv PSD_NO_RESERVE_CACHE");
@@ -247,7 +251,12 @@ private:
   // full scan answers with it: one channel at -1 to -64 or 256 to 320 on the
   // side nearer the reference colour's, the others a little off it; the
   // witness of that position where such tries do not find one.
-  std::vector<int> EdgeColour() { return EdgeColour(Pick(EdgePositions())); }
+  std::vector<int> EdgeColour() {
+    std::swap(rng_, side_);
+    std::vector<int> colour = EdgeColour(Pick(EdgePositions()));
+    std::swap(rng_, side_);
+    return colour;
+  }
   std::vector<int> EdgeColour(int position) {
     const vek_model::Rgb& c = vek_model::kReferenceColors[position];
     for (int tries = 0; tries < 4; ++tries) {
@@ -268,7 +277,13 @@ private:
   // A colour: any channels, a reference colour exactly or one step from one
   // (ties included), or one just out of range beside one.
   std::vector<int> FreshColour() {
-    if (Chance(5)) return EdgeColour();
+    // The edge colour is drawn from the side stream, and the colour of
+    // before still from the main one, which so goes on as it did.
+    const bool edge = side_() % 5 == 0;
+    std::vector<int> colour = PlainColour();
+    return edge ? EdgeColour() : colour;
+  }
+  std::vector<int> PlainColour() {
     if (Chance(4) && !TiePoints().empty()) {
       const vek_model::Rgb& t = Pick(TiePoints());
       return {t.r, t.g, t.b};
@@ -406,7 +421,7 @@ private:
       std::string w = NewWindowName();
       made.push_back(w);
       Emit("open " + w);
-      if (!Chance(4)) {
+      if (!Chance(8)) {
         std::string in = w;
         if (made.size() > 1 && Chance(5)) in += "," + made[made.size() - 2];  // one container, two windows
         Emit("container " + NewContainerName() + " in=" + in);
@@ -593,6 +608,7 @@ private:
   static constexpr int kLargeOneIn = 100;
 
   std::mt19937_64 rng_;
+  std::mt19937_64 side_;  // the large sessions and the edge colours
   bool kinds_[kKinds] = {};
   int totalWeight_ = 0;
   int maxWindows_ = 3, maxComponents_ = 6, maxContainers_ = 3, maxNodes_ = 7;
