@@ -160,8 +160,8 @@ struct Table {
       std::snprintf(name, sizeof name, "palette: a full scan (a channel out of range) answers position %d (%d,%d,%d)",
                     p + 1, c.r, c.g, c.b);
       names[static_cast<std::size_t>(p)] = name;
-      info[static_cast<std::size_t>(kFullScanFirst + p)] = {names[static_cast<std::size_t>(p)].c_str(),
-                                                            FullScanReachable(p) ? nullptr : kFullScanUnreachable};
+      info[static_cast<std::size_t>(kFullScanFirst) + static_cast<std::size_t>(p)] = {
+          names[static_cast<std::size_t>(p)].c_str(), FullScanReachable(p) ? nullptr : kFullScanUnreachable};
     }
     for (int i = kFullScanEnd; i < kReachCount; ++i) info[static_cast<std::size_t>(i)] = kAfter[i - kFullScanEnd];
   }

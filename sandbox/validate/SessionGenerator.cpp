@@ -470,7 +470,9 @@ private:
       Emit("component " + a);
       std::string n = std::string("n") + std::to_string(nodes_.size() + 1);
       nodes_.push_back(n);
-      Emit("node " + n + " icon=I_Part in=" + c + " object=" + a);
+      std::string node = "node " + n;
+      node.append(" icon=I_Part in=").append(c).append(" object=").append(a);
+      Emit(std::move(node));
     }
     std::vector<std::vector<int>> colours;
     std::size_t edge = static_cast<std::size_t>(Below(static_cast<int>(EdgePositions().size())));
