@@ -122,10 +122,8 @@ int ModelCheck::ColoredAt(NameId window) const {
 const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
   using M = ModelCheck;
   static const VerbTable<StepRow> steps = {
-      {Verb::Layout},  // the driver tells the current layout (Layout)
       {Verb::Open, &M::StepOpen},
       {Verb::Close, &M::StepClose},
-      {Verb::Focus},
       {Verb::Register, &M::StepRegister},
       {Verb::Unregister, &M::StepUnregister},
       {Verb::Component, &M::StepComponent},
@@ -135,8 +133,6 @@ const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
       {Verb::Node, &M::StepNode},
       {Verb::Color, &M::StepColor},
       {Verb::Reset, &M::StepReset},
-      {Verb::Draw},
-      {Verb::Display},
       {Verb::Lock, &M::StepLockUnlock},
       {Verb::Unlock, &M::StepLockUnlock},
       {Verb::Redeliver, &M::StepRedeliver},
@@ -145,15 +141,21 @@ const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
       {Verb::Read, &M::StepRead},
       {Verb::Write, &M::StepWrite},
       {Verb::WriteOrReset, &M::StepWrite},
-      {Verb::SetEnv},  // the driver tells the environment (Environment)
-      {Verb::UnsetEnv},
-      {Verb::Activate},  // expected once the driver names the window (CompassTarget)
-      {Verb::RefreshCompass},
       {Verb::LateType, &M::StepLateType},
       {Verb::CheckType, &M::StepCheckType},
       {Verb::Exit, &M::StepExit},
       {Verb::Answers, &M::StepAnswers},
       {Verb::Host, &M::StepHost},
+      // Nothing to step: the driver tells what the models need of these (the
+      // Layout, Environment and CompassTarget events).
+      {Verb::Layout, nullptr},
+      {Verb::Focus, nullptr},
+      {Verb::Draw, nullptr},
+      {Verb::Display, nullptr},
+      {Verb::SetEnv, nullptr},
+      {Verb::UnsetEnv, nullptr},
+      {Verb::Activate, nullptr},
+      {Verb::RefreshCompass, nullptr},
   };
   return steps;
 }
@@ -393,6 +395,8 @@ void ModelCheck::CompareRead(const CacheAnswer& got, const vek_model::CacheReadi
          ReadingText(expected.result, expected.lockStatus, expected.lockUser));
 }
 
+// Each comparison that takes more than a line is a function of its own,
+// named after its event.
 void ModelCheck::OnEvent(const Event& e) {
   if (found_) return;
   switch (e.kind) {
@@ -403,11 +407,23 @@ void ModelCheck::OnEvent(const Event& e) {
     case EventKind::Layout:
       currentLayout_ = e.code < 0 ? kNullId : static_cast<int>(e.code);
       break;
+    case EventKind::CompassTarget:
+      OnCompassTarget(e);
+      break;
     case EventKind::Environment:
       if (e.text == "PSD_NO_RESERVE_CACHE") noReserveCache_ = e.code != 0;
       break;
-    case EventKind::CompassTarget:
-      OnCompassTarget(e);
+    case EventKind::Result:
+      OnResult(e);
+      break;
+    case EventKind::Raised:
+      Part("exception", e.text, "no exception");
+      break;
+    case EventKind::HostFault:
+      Part("host fault", e.text, "no host fault");
+      break;
+    case EventKind::Pixmaps:
+      CompareDisplay(e);
       break;
     case EventKind::TreeBegin:
       drawn_ = e.subject;
@@ -415,29 +431,17 @@ void ModelCheck::OnEvent(const Event& e) {
     case EventKind::TreeEnd:
       drawn_ = kNoName;
       break;
-    case EventKind::Raised:
-      Part("exception", e.text, "no exception");
+    case EventKind::Row:
+      OnRow(e);
       break;
     case EventKind::NoTreeUpdate:
       Part("host", NameOf(e.subject) + " does not answer VEKIPLMCompassTreeUpdate", "the adapter");
       break;
-    case EventKind::Result:
-      OnResult(e);
-      break;
-    case EventKind::Pixmaps:
-      CompareDisplay(e);
-      break;
-    case EventKind::Row:
-      OnRow(e);
-      break;
-    case EventKind::Redraw:
-      gotRedraws_.emplace_back(e.subject, static_cast<int>(e.count));
-      break;
     case EventKind::Compass:
       OnCompass(e);
       break;
-    case EventKind::HostFault:
-      Part("host fault", e.text, "no host fault");
+    case EventKind::Redraw:
+      gotRedraws_.emplace_back(e.subject, static_cast<int>(e.count));
       break;
     case EventKind::References:
       OnReferences(e);
