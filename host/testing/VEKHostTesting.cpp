@@ -85,6 +85,7 @@ void FreeComponent(void* block, std::size_t size) noexcept {
   for (auto it = placedBlocks.begin(); it != placedBlocks.end(); ++it)
     if (*it == block) {
       placedBlocks.erase(it);
+      PlacedStorageFreed(block);
       return;
     }
   std::free(block);
@@ -121,6 +122,7 @@ void Place(void* storage, std::size_t size) {
   placedStorage = storage;
   placedSize = size;
 }
+void* PendingPlacement() { return placedStorage; }
 
 }  // namespace VEKHostState
 
