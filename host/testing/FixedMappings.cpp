@@ -32,6 +32,8 @@ void Unmap(void* page) {
 bool FixedMappings::Map(std::uintptr_t base, int count) {
   const std::size_t before = pages_.size();
   for (int i = 0; i < count; ++i) {
+    // The address is the point: a chosen one, not one derived from an object.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     void* want = reinterpret_cast<void*>(base + (static_cast<std::uintptr_t>(i) << 32));
     void* got = MapAt(want);
     if (got) pages_.push_back(got);

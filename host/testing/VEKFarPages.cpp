@@ -15,7 +15,7 @@ struct FarPage {
 };
 
 struct FarPool {
-  std::uintptr_t base = 0;  // 0 until the first page
+  std::uintptr_t base = 0;     // 0 until the first page
   std::vector<FarPage> pages;  // page i at base + i * 2^32
   int armed = -1;              // the page the next allocation takes, or -1
 };

@@ -11,9 +11,9 @@ namespace vek_sandbox {
 std::string FormatIid(const IID& iid) {
   char text[40];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(iid.Data1), static_cast<unsigned>(iid.Data2),
-                static_cast<unsigned>(iid.Data3), iid.Data4[0], iid.Data4[1], iid.Data4[2], iid.Data4[3],
-                iid.Data4[4], iid.Data4[5], iid.Data4[6], iid.Data4[7]);
+                static_cast<unsigned>(iid.Data1), static_cast<unsigned>(iid.Data2), static_cast<unsigned>(iid.Data3),
+                iid.Data4[0], iid.Data4[1], iid.Data4[2], iid.Data4[3], iid.Data4[4], iid.Data4[5], iid.Data4[6],
+                iid.Data4[7]);
   return text;
 }
 

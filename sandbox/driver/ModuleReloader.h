@@ -15,7 +15,7 @@ namespace vek_sandbox {
 struct ReloadOutcome {
   bool closed = false;  // the host's handle was closed
   bool opened = false;  // and the file opened again
-  std::string error;  // the system's reason when closed or opened is false
+  std::string error;    // the system's reason when closed or opened is false
 };
 
 class ModuleReloader {

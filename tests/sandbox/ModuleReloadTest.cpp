@@ -9,8 +9,8 @@
 
 #include "DictionaryLookup.h"
 #include "ModuleReloader.h"
-#include "VEKHostTesting.h"
 #include "VEKCompassNavigatorMarker.h"
+#include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
 #include "VEKObjectModel.h"
 
@@ -80,9 +80,10 @@ TEST(ModuleReload, ALookupReadsTheDictionaryEveryTime) {
   EXPECT_EQ(DescribeLookup("VEKILookupProbe", &IID_VEKIGraphContainerAccess),
             "VEKILookupProbe is not in the dictionary");
   static const IID probe = {0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
-  auto* meta = new VEKMetaClass(&probe, "VEKILookupProbe", VEKBaseUnknown::MetaObject(), nullptr, VEKTypeOfClass_Interface);
-  AddDictionary(&probe, &CLSID_VEKMetaClass, "VEKILookupProbe", "MetaObject", nullptr, meta, nullptr, nullptr, 1, 0,
-                2, nullptr);
+  auto* meta =
+      new VEKMetaClass(&probe, "VEKILookupProbe", VEKBaseUnknown::MetaObject(), nullptr, VEKTypeOfClass_Interface);
+  AddDictionary(&probe, &CLSID_VEKMetaClass, "VEKILookupProbe", "MetaObject", nullptr, meta, nullptr, nullptr, 1, 0, 2,
+                nullptr);
   EXPECT_EQ(DescribeLookup("VEKILookupProbe", &IID_VEKIGraphContainerAccess),
             "VEKILookupProbe: {01234567-89AB-CDEF-0123-456789ABCDEF}; metaclass VEKILookupProbe of none");
   EXPECT_EQ(DescribeLookup("VEKILookupProbe", &probe),
