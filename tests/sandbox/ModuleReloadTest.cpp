@@ -9,6 +9,7 @@
 
 #include "DictionaryLookup.h"
 #include "ModuleReloader.h"
+#include "ModuleSteps.h"
 #include "VEKCompassNavigatorMarker.h"
 #include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
@@ -71,6 +72,16 @@ TEST(ModuleReload, TheModuleStaysResidentAndItsLoadRunsOnce) {
               "VEKIGraphContainerAccess: {03C7AB86-4FEA-4C94-B886-BC95E5A1E4D2}, the module's "
               "IID_VEKIGraphContainerAccess; metaclass VEKIGraphContainerAccess of VEKCompassNavigator");
   }
+}
+
+// The session's step: the module's own file found, closed and opened, and
+// told in the transcript's words.
+TEST(ModuleReload, TheSessionsReloadStepTellsThatNoLoadStepRanAgain) {
+  ModuleSteps steps;
+  const std::size_t calls = VEKHostTesting::DictionaryCalls().size();
+  EXPECT_EQ(steps.Reload(), ModuleSteps::QuietReload());
+  EXPECT_EQ(steps.Reload(), ModuleSteps::QuietReload());
+  EXPECT_EQ(VEKHostTesting::DictionaryCalls().size(), calls);
 }
 
 // A lookup reads the dictionary at every call: an entry made after a first
