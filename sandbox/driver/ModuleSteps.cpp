@@ -9,7 +9,9 @@
 
 namespace vek_sandbox {
 
-const char* ModuleSteps::QuietReload() { return "the host closes the module and opens it again: no load step ran again"; }
+const char* ModuleSteps::QuietReload() {
+  return "the host closes the module and opens it again: no load step ran again";
+}
 
 std::string ModuleSteps::Reload() {
   if (!reloader_.IsOpen()) {
