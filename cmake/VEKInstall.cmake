@@ -9,10 +9,15 @@ set_target_properties(VEKHostTesting PROPERTIES EXPORT_NAME HostTesting)
 
 # On Windows the DLLs go to bin/, beside the programs that load them, and
 # their import libraries (.dll.a), which a consumer links, to lib/.
-install(TARGETS VEKHost VEKCompassNavigator VEKHostTesting EXPORT VEKCompassNavigatorTargets
+install(TARGETS VEKHost VEKCompassNavigator EXPORT VEKCompassNavigatorTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The instruments' target is exported on its own, with their headers, in the
+# component HostTesting: an install without it defines no VEK::HostTesting
+# (whose include folder would be missing), and the package's configuration
+# file reports the component as not found when it is asked for.
+install(TARGETS VEKHostTesting EXPORT VEKCompassNavigatorHostTestingTargets COMPONENT HostTesting)
 # The C++ run-time DLLs that the host, the module and their consumers share
 # (see docs/integrators.md, "Building for Windows").
 if(WIN32)
@@ -39,12 +44,20 @@ install(FILES ${vek_host_testing_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR
 
 set(vek_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/VEKCompassNavigator)
 install(EXPORT VEKCompassNavigatorTargets NAMESPACE VEK:: DESTINATION ${vek_package_dir})
+install(EXPORT VEKCompassNavigatorHostTestingTargets NAMESPACE VEK:: DESTINATION ${vek_package_dir}
+  COMPONENT HostTesting)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VEKCompassNavigatorConfig.cmake.in
   ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfig.cmake INSTALL_DESTINATION ${vek_package_dir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfig.cmake
   ${PROJECT_BINARY_DIR}/VEKCompassNavigatorConfigVersion.cmake DESTINATION ${vek_package_dir})
+# On Windows the toolchain file that the DLLs were built with, beside the
+# package: a consumer configures with it from the install alone
+# (-DCMAKE_TOOLCHAIN_FILE=PREFIX/lib/cmake/VEKCompassNavigator/mingw-w64-x86_64.cmake).
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${vek_package_dir})
+endif()
 
 # The documentation, the README with docs/ below it as in the sources, so
 # that its links hold.

@@ -19,6 +19,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_NAME vekcompassnavigator)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  # The dependencies with the versions that the packaged binaries need, as
+  # Debian's own packages state them: dpkg-shlibdeps (from dpkg-dev, with
+  # `file`) reads the binaries' needs against the installed libraries'
+  # symbol files (libc6 (>= 2.34) for GLIBC_2.34, ...). The package's own
+  # libraries are found in the packaged tree.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
 endif()
 include(CPack)

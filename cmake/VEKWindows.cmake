@@ -11,6 +11,9 @@ set(VEK_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(VEK_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
+# CMake runs every test program of this build through it (set before the
+# first target, whose CROSSCOMPILING_EMULATOR it initialises).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VEK_WINE_RUN})
 
 # The prefix is made once, here, rather than by the first tests that run at
 # the same time.

@@ -1,6 +1,6 @@
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 (the -posix thread
-# model, which std::thread and std::call_once need). The programs it builds
-# run here under Wine: CMake runs every test through the emulator set below.
+# model, which std::thread and std::call_once need). The SDK's DLLs are built
+# with it, and a consumer configures with the installed copy.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -9,13 +9,25 @@ set(CMAKE_C_COMPILER ${VEK_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VEK_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${VEK_MINGW_TRIPLET}-windres)
 
+# What is found for the target comes from Windows trees only: MinGW's own
+# root, and the prefixes that the build names in CMAKE_PREFIX_PATH (an
+# installed SDK such as this project's), searched as they are rather than
+# under MinGW's root. Host programs are found on the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${VEK_MINGW_TRIPLET})
+foreach(vek_prefix IN LISTS CMAKE_PREFIX_PATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${vek_prefix})
+endforeach()
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+  string(REPLACE ":" ";" vek_prefixes "$ENV{CMAKE_PREFIX_PATH}")
+  list(APPEND CMAKE_FIND_ROOT_PATH ${vek_prefixes})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The emulator is a script that the build writes (cmake/VEKWindows.cmake):
-# it runs a program with the build's own Wine prefix and without Wine's
-# diagnostics, so that a test sees only what the program prints.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+# This file is installed with the SDK (lib/cmake/VEKCompassNavigator/), for
+# consumers: it sets no emulator. The project's own build runs its programs
+# under Wine through a script of its own (cmake/VEKWindows.cmake); a
+# consumer that runs its tests under Wine sets CMAKE_CROSSCOMPILING_EMULATOR
+# (e.g. to wine64).

@@ -25,6 +25,7 @@ VEKBaseUnknown::~VEKBaseUnknown() {
     VEKHostState::Fault("a component destroyed while " + std::to_string(refCount_ - 1) +
                         " other reference(s) on it remain");
   --VEKHostState::liveComponents;
+  if (VEKHostState::componentResultsChosen) VEKHostState::ForgetChosenResults(this);
   if (impl_) {
     VEKBaseUnknown* impl = impl_;
     impl_ = nullptr;
@@ -50,7 +51,7 @@ VEKHostState::QueryArrival::~QueryArrival() { --queryDepth; }
 // Everything else (a null or non-null out pointer, counted calls, extensions,
 // queries within queries) takes the full path with all its checks.
 HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
-  if (!g_vekCountHostCalls && queryDepth == 0 && out && !*out) {
+  if (!g_vekCountHostCalls && !VEKHostState::componentResultsChosen && queryDepth == 0 && out && !*out) {
     // The metaclass is asked for once a query, on either path.
     VEKMetaClass* meta = GetMetaObject();
     if (meta && meta->Describes(iid)) {
@@ -64,7 +65,7 @@ HRESULT VEKBaseUnknown::QueryInterface(const IID& iid, void** out) {
       return E_NOINTERFACE;
     return FullQueryInterface(iid, out, meta, true);
   }
-  return FullQueryInterface(iid, out, nullptr, false);
+  return VEKHostState::ChosenQueryResult(this, iid, out, FullQueryInterface(iid, out, nullptr, false));
 }
 
 HRESULT VEKBaseUnknown::FullQueryInterface(const IID& iid, void** out, VEKMetaClass* given, bool asked) {

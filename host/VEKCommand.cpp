@@ -12,13 +12,16 @@ const IID kCommandId = {0x5D1C0E71, 0x9B8A, 0x4C55, {0x8E, 0x10, 0x22, 0x00, 0x0
 
 VEK_DEFINE_INTERFACE_METACLASS(VEKCommand, VEKEventSubscriber, kCommandId)
 
-// The parent is not kept: nothing asks for it.
-VEKCommand::VEKCommand(VEKCommand*, VEKString* name) {
+// The parent is not kept, only recorded as a number with the name given
+// (VEKHostTesting::ConstructedWith).
+VEKCommand::VEKCommand(VEKCommand* parent, VEKString* name) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   if (name) name_ = name->Str();
+  VEKHostState::RecordCommandConstruction(this, parent, name);
 }
 
 VEKCommand::~VEKCommand() {
+  VEKHostState::ForgetCommandConstruction(this);
   VEKHostState::Access::Forget(VEKApplication::MainApplication(), this);
   VEKHostState::ForgetDelayedDestruction(this);
 }

@@ -72,4 +72,26 @@ void PlacedStorageFreed(void* storage) noexcept;
 void* PendingPlacement();
 void RecordSubscriberCallbacksRemoval(const void* subscriber, const void* publisher);
 void ClearSubscriberCallbacksRemovals();
+
+// Results a test chose (VEKHostTesting::SetQueryResult and the others).
+// While any result of a component is chosen, every query takes the full
+// path, and a component destroyed forgets its results.
+extern bool componentResultsChosen;
+// What a query of component for iid that gave hr answers: a chosen failure
+// gives back what the query handed out, restores *out to null and gives the
+// chosen code; a chosen success code replaces the code of a success; hr as it
+// came when nothing is chosen. Applying it twice gives the same.
+HRESULT ChosenQueryResult(const VEKBaseUnknown* component, const IID& iid, void** out, HRESULT hr);
+// The result chosen for a call of VEKHostTesting::HostCall (false: none).
+bool ChosenCallResult(VEKHostTesting::HostCall call, HRESULT& code, bool& handOutOnFailure);
+bool ChosenIdentificatorResult(const VEKBaseUnknown* component, HRESULT& code);
+// A component destroyed: its chosen results go (its address may be reused).
+void ForgetChosenResults(const VEKBaseUnknown* component);
+void ClearChosenResults();
+
+// Records of what callers passed.
+void RecordMetaObjectRequest(VEKHostTesting::MetaObjectRequest request);
+void RecordMetaClassConstruction(VEKHostTesting::MetaClassConstruction construction);
+void RecordCommandConstruction(const void* command, const void* parent, const VEKString* name);
+void ForgetCommandConstruction(const void* command);
 }  // namespace VEKHostState

@@ -25,6 +25,15 @@ VEKMetaClass::VEKMetaClass(const IID* classId, const char* className, VEKMetaCla
       base_(base),
       second_(second),
       typeOfClass_(typeOfClass) {
+  VEKHostTesting::MetaClassConstruction made{};
+  if (classId) made.classId = *classId;
+  made.classIdAddress = reinterpret_cast<std::uintptr_t>(classId);
+  if (className) made.className = className;
+  made.base = base;
+  made.second = second;
+  made.typeOfClass = typeOfClass;
+  made.made = this;
+  VEKHostState::RecordMetaClassConstruction(std::move(made));
   for (const VEKMetaClass* m = this; m; m = m->base_) {
     if (answerCount_ == kAnswers) {
       answerCount_ = -1;
@@ -67,24 +76,37 @@ bool VEKMetaClass::DescribesByChain(const IID& iid) const {
   return false;
 }
 
+// Every call is recorded with what it was given (VEKHostTesting::MetaObjectRequests).
 VEKMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass typeOfClass, VEKMetaClass* base,
-                                     const char*, const char* frameworkName, std::size_t instanceSize) {
+                                     const char* extendedName, const char* frameworkName, std::size_t instanceSize) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
-  std::string name = className ? className : "";
-  auto& retrieved = Retrieved();
-  auto it = retrieved.find(name);
-  if (it != retrieved.end()) return it->second;
-  VEKMetaClass* meta = new VEKMetaClass(nullptr, name.c_str(), base, nullptr, typeOfClass);
-  if (!meta) return nullptr;
-  // A class identifier of the host's making: FNV-1a of the name, spread.
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
-  meta->ownClassId_.Data1 = static_cast<std::uint32_t>(h >> 32);
-  meta->ownClassId_.Data2 = static_cast<std::uint16_t>(h >> 16);
-  meta->ownClassId_.Data3 = static_cast<std::uint16_t>(h);
-  for (int i = 0; i < 8; ++i) meta->ownClassId_.Data4[i] = static_cast<std::uint8_t>(h >> (i * 8));
-  meta->fwName_ = VEKHostState::CopyText(frameworkName);
-  meta->instanceSize_ = instanceSize;
-  retrieved.emplace(name, meta);
-  return meta;
+  const auto retrieve = [&]() -> VEKMetaClass* {
+    std::string name = className ? className : "";
+    auto& retrieved = Retrieved();
+    auto it = retrieved.find(name);
+    if (it != retrieved.end()) return it->second;
+    VEKMetaClass* meta = new VEKMetaClass(nullptr, name.c_str(), base, nullptr, typeOfClass);
+    if (!meta) return nullptr;
+    // A class identifier of the host's making: FNV-1a of the name, spread.
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    meta->ownClassId_.Data1 = static_cast<std::uint32_t>(h >> 32);
+    meta->ownClassId_.Data2 = static_cast<std::uint16_t>(h >> 16);
+    meta->ownClassId_.Data3 = static_cast<std::uint16_t>(h);
+    for (int i = 0; i < 8; ++i) meta->ownClassId_.Data4[i] = static_cast<std::uint8_t>(h >> (i * 8));
+    meta->fwName_ = VEKHostState::CopyText(frameworkName);
+    meta->instanceSize_ = instanceSize;
+    retrieved.emplace(name, meta);
+    return meta;
+  };
+  VEKHostTesting::MetaObjectRequest request{};
+  if (className) request.className = className;
+  request.typeOfClass = typeOfClass;
+  request.base = base;
+  if (extendedName) request.extendedName = extendedName;
+  if (frameworkName) request.frameworkName = frameworkName;
+  request.instanceSize = instanceSize;
+  request.result = retrieve();
+  VEKHostState::RecordMetaObjectRequest(request);
+  return request.result;
 }

@@ -28,9 +28,10 @@ VEKDRUNavLockUnlockNotification::~VEKDRUNavLockUnlockNotification() {
 
 HRESULT VEKDRUNavLockUnlockNotification::ListObjects(VEKListPtrVEKIPLMComponent& components) const {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
-  if (listResult_ < 0) return listResult_;
+  // A harsh host: a failure may leave the list filled all the same; a
+  // caller must not use it.
   for (int i = 1; i <= components_.Size(); ++i) components.Append(components_[i]);
-  return S_OK;
+  return listResult_;
 }
 
 VEK_DEFINE_CLASS_METACLASS(VEKNavEventManager, VEKEventSubscriber, "VEKHost")
@@ -57,9 +58,13 @@ void VEKNavEventManager::Publish(VEKNotification* notification, const char* name
 HRESULT VEKDRUNavGenericServices::GetEventManager(VEKEventSubscriber** manager) {
   if (!manager) return E_POINTER;
   VEKHostState::CheckOutArrivesNull(*manager, "GetEventManager");
+  HRESULT chosen = S_OK;
+  bool handOut = false;
+  const bool choice = VEKHostState::ChosenCallResult(VEKHostTesting::HostCall::GetEventManager, chosen, handOut);
+  if (choice && chosen < 0) return chosen;
   VEKNavEventManager* instance = VEKNavEventManager::Instance();
-  if (!instance) return E_FAIL;
+  if (!instance) return choice ? chosen : E_FAIL;
   instance->AddRef();
   *manager = instance;
-  return S_OK;
+  return chosen;
 }

@@ -26,10 +26,24 @@ bool g_spaceAvailable = true;
 
 class VEK3DSpace : public VEKIPLMSpace {
 public:
+  // A space handed out with a failure: a caller must not ask it anything.
+  explicit VEK3DSpace(bool failed) : failed_(failed) {}
   HRESULT Resolve(VEKIAdpPLMIdentificator* identificator, const IID& iid, void** found) override {
     VEKHostCall call(VEKHostRaise::NullHandle);
+    if (failed_) VEKHostState::Fault("Resolve asked of a space handed out with a failure");
     if (!found) return E_POINTER;
     VEKHostState::CheckOutArrivesNull(*found, "Resolve");
+    HRESULT chosen = S_OK;
+    bool handOut = false;
+    if (!VEKHostState::ChosenCallResult(VEKHostTesting::HostCall::Resolve, chosen, handOut))
+      return Find(identificator, iid, found);
+    if (chosen < 0) return chosen;
+    Find(identificator, iid, found);
+    return chosen;
+  }
+
+private:
+  static HRESULT Find(VEKIAdpPLMIdentificator* identificator, const IID& iid, void** found) {
     auto* id = dynamic_cast<VEKPLMIdentificator*>(identificator);
     if (!id) return E_FAIL;
     auto range = Loaded().equal_range(id->Id());
@@ -45,6 +59,7 @@ public:
       }
     return E_FAIL;
   }
+  bool failed_;
 };
 
 class VEKComponentRedraw : public VEKIRedrawEvent {
@@ -103,33 +118,44 @@ VEKPLMComponent::~VEKPLMComponent() {
 // Any other interface is the base's to answer, with the base's own checks.
 HRESULT VEKPLMComponent::QueryInterface(const IID& iid, void** out) {
   if (!out || !(iid == IID_VEKIRedrawEvent)) return VEKIPLMComponent::QueryInterface(iid, out);
-  VEKHostCall call(VEKHostRaise::OutOfMemory);
-  VEKHostState::QueryArrival arrival(out, "QueryInterface");
-  if (!answersRedraw_) return E_NOINTERFACE;
-  VEKComponentRedraw* redraw = new VEKComponentRedraw;
-  if (!redraw) return E_OUTOFMEMORY;
-  redraw->SetImpl(this);
-  *out = static_cast<VEKIRedrawEvent*>(redraw);
-  return S_OK;
+  const auto answer = [&]() -> HRESULT {
+    VEKHostCall call(VEKHostRaise::OutOfMemory);
+    VEKHostState::QueryArrival arrival(out, "QueryInterface");
+    if (!answersRedraw_) return E_NOINTERFACE;
+    VEKComponentRedraw* redraw = new VEKComponentRedraw;
+    if (!redraw) return E_OUTOFMEMORY;
+    redraw->SetImpl(this);
+    *out = static_cast<VEKIRedrawEvent*>(redraw);
+    return S_OK;
+  };
+  return VEKHostState::ChosenQueryResult(this, iid, out, answer());
 }
 
 HRESULT VEKPLMComponent::GetIdentificator(VEKIAdpPLMIdentificator*& identificator) {
   VEKHostCall call(VEKHostRaise::NullHandle);
   VEKHostState::CheckOutArrivesNull(identificator, "GetIdentificator");
-  if (!identity_) return E_FAIL;
+  HRESULT chosen = S_OK;
+  const bool choice = VEKHostState::ChosenIdentificatorResult(this, chosen);
+  if (choice && chosen < 0) return chosen;
+  if (!identity_) return choice ? chosen : E_FAIL;
   identity_->AddRef();
   identificator = identity_;
-  return S_OK;
+  return chosen;
 }
 
 HRESULT VEKPLMSpaceServices::GetResolutionSpace(VEKIPLMSpace*& space, int, SpaceType which) {
   VEKHostCall call(VEKHostRaise::OutOfMemory);
   VEKHostState::CheckOutArrivesNull(space, "GetResolutionSpace");
-  if (!g_spaceAvailable || which != Vek3DSpace) return E_FAIL;
-  VEKIPLMSpace* made = new VEK3DSpace;
+  HRESULT chosen = S_OK;
+  bool handOut = false;
+  const bool choice = VEKHostState::ChosenCallResult(VEKHostTesting::HostCall::GetResolutionSpace, chosen, handOut);
+  const bool failing = choice && chosen < 0;
+  if (failing && !handOut) return chosen;
+  if (!failing && (!g_spaceAvailable || which != Vek3DSpace)) return E_FAIL;
+  VEKIPLMSpace* made = new VEK3DSpace(failing);
   if (!made) return E_OUTOFMEMORY;
   space = made;
-  return S_OK;
+  return chosen;
 }
 
 void VEKPLMSpaceServices::SetAvailable(bool available) { g_spaceAvailable = available; }

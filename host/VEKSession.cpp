@@ -35,18 +35,19 @@ void VEKSession::Close() {
 const char* VEKSession::RefreshEventName() { return "VEKSession_REFRESH"; }
 
 HRESULT VEKSession::QueryInterface(const IID& iid, void** out) {
-  VEKHostCall call(VEKHostRaise::OutOfMemory);
-  VEKHostState::QueryArrival arrival(out, "QueryInterface");
-  if (!out) return E_POINTER;
-  if (iid == IID_VEKIRefreshEvents) {
+  if (!(iid == IID_VEKIRefreshEvents)) return VEKEventSubscriber::QueryInterface(iid, out);
+  const auto answer = [&]() -> HRESULT {
+    VEKHostCall call(VEKHostRaise::OutOfMemory);
+    VEKHostState::QueryArrival arrival(out, "QueryInterface");
+    if (!out) return E_POINTER;
     if (!answersRefresh_) return E_NOINTERFACE;
     VEKBaseUnknown* events = new VEKSessionRefreshEvents;
     if (!events) return E_OUTOFMEMORY;
     events->SetImpl(this);
     *out = static_cast<VEKIRefreshEvents*>(static_cast<VEKSessionRefreshEvents*>(events));
     return S_OK;
-  }
-  return VEKEventSubscriber::QueryInterface(iid, out);
+  };
+  return VEKHostState::ChosenQueryResult(this, iid, out, answer());
 }
 
 void VEKSession::Refresh(const VEKListValVEKBaseUnknown_var& objects) {

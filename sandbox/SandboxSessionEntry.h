@@ -20,7 +20,8 @@ struct VEKSandboxOptions {
 // Runs the session; the result is the process's exit status: 0 played, 2 a
 // script that is bad or cannot be read, 3 a transcript or page not written in
 // full, 4 the host logged a fault, 5 the module and the reference models
-// disagree (before 4: a fault the module caused is also a disagreement).
+// disagree (before 4: a fault the module caused is also a disagreement), 6
+// the module crashed (the session ends there).
 using VEKSandboxSessionMainFn = int (*)(const VEKSandboxOptions* options);
 }
 

@@ -14,11 +14,13 @@ struct VEKValidateOptions {
   int coverage;                 // nonzero: report the models' transitions reached
   int exhaustive;               // K > 0: every session of at most K commands of the small alphabet
   int sessionChild;             // nonzero: play one session read on standard input (a Windows child)
+  double sessionTimeout;        // seconds a session may take before it is killed as a hang
 };
 
 // Plays the sessions; the result is the process's exit status (0: every
 // session agreed, 1: a disagreement, 2: the shrunk script could not be
-// written, 3: --coverage found a reachable transition unreached).
+// written, 3: --coverage found a reachable transition unreached, 4: a
+// session could not be played, no child process could be started for it).
 using VEKValidateMainFn = int (*)(const VEKValidateOptions* options);
 }
 

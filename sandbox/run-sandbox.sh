@@ -4,7 +4,8 @@
 #   sandbox/run-sandbox.sh [VEK-SANDBOX ARGUMENTS]...
 # The build goes to build/sandbox (Release, without the tests); the program
 # is build/sandbox/bin/vek-sandbox. A build that fails shows its errors; a
-# configuration that failed is made again at the next run.
+# configuration that failed is made again at the next run. The build takes
+# CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set (cmake --build passes it on).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/sandbox

@@ -12,6 +12,7 @@
 #include "VEKHostInternal.h"
 #include "VEKObjectModel.h"
 #include "VEKPLMServices.h"
+#include "VEKStrings.h"
 
 namespace VEKHostState {
 
@@ -172,6 +173,158 @@ void VEKHostCall::Leave() noexcept { --VEKHostState::callDepth; }
 
 using Access = VEKHostState::Access;
 
+// ---------------------------------------------------------------------------
+// Results chosen by tests, and records of what callers passed.
+namespace VEKHostState {
+bool componentResultsChosen = false;
+namespace {
+struct QueryChoice {
+  const VEKBaseUnknown* identity;
+  IID iid;
+  HRESULT code;
+};
+std::vector<QueryChoice>& QueryChoices() {
+  static auto* choices = new std::vector<QueryChoice>;
+  return *choices;
+}
+std::vector<std::pair<const VEKBaseUnknown*, HRESULT>>& IdentificatorChoices() {
+  static auto* choices = new std::vector<std::pair<const VEKBaseUnknown*, HRESULT>>;
+  return *choices;
+}
+struct CallChoice {
+  bool chosen = false;
+  HRESULT code = S_OK;
+  bool handOutOnFailure = false;
+};
+CallChoice callChoices[3];
+CallChoice& ChoiceOf(VEKHostTesting::HostCall call) { return callChoices[static_cast<int>(call)]; }
+void UpdateComponentFlag() { componentResultsChosen = !QueryChoices().empty() || !IdentificatorChoices().empty(); }
+
+// Kept for the process life, like the metaclasses they describe; made on
+// first use, since metaclasses are made by static initialisers.
+std::vector<VEKHostTesting::MetaObjectRequest>& MetaRequests() {
+  static auto* requests = new std::vector<VEKHostTesting::MetaObjectRequest>;
+  return *requests;
+}
+std::vector<VEKHostTesting::MetaClassConstruction>& MetaConstructions() {
+  static auto* constructions = new std::vector<VEKHostTesting::MetaClassConstruction>;
+  return *constructions;
+}
+std::vector<std::pair<const void*, VEKHostTesting::CommandConstruction>>& Commands() {
+  static auto* commands = new std::vector<std::pair<const void*, VEKHostTesting::CommandConstruction>>;
+  return *commands;
+}
+}  // namespace
+
+HRESULT ChosenQueryResult(const VEKBaseUnknown* component, const IID& iid, void** out, HRESULT hr) {
+  if (!componentResultsChosen) return hr;
+  const VEKBaseUnknown* identity = component->GetImpl(0);
+  for (const QueryChoice& c : QueryChoices()) {
+    if (c.identity != identity || !(c.iid == iid)) continue;
+    if (c.code >= 0) return hr >= 0 ? c.code : hr;
+    if (hr >= 0 && out && *out) {
+      auto* given = static_cast<VEKBaseUnknown*>(*out);
+      *out = nullptr;  // as it arrived
+      given->Release();
+    }
+    return c.code;
+  }
+  return hr;
+}
+
+bool ChosenCallResult(VEKHostTesting::HostCall call, HRESULT& code, bool& handOutOnFailure) {
+  const CallChoice& c = ChoiceOf(call);
+  if (!c.chosen) return false;
+  code = c.code;
+  handOutOnFailure = c.handOutOnFailure;
+  return true;
+}
+
+bool ChosenIdentificatorResult(const VEKBaseUnknown* component, HRESULT& code) {
+  if (!componentResultsChosen) return false;
+  for (const auto& c : IdentificatorChoices())
+    if (c.first == component) {
+      code = c.second;
+      return true;
+    }
+  return false;
+}
+
+void ForgetChosenResults(const VEKBaseUnknown* component) {
+  auto& queries = QueryChoices();
+  for (auto it = queries.begin(); it != queries.end();) it = it->identity == component ? queries.erase(it) : it + 1;
+  auto& ids = IdentificatorChoices();
+  for (auto it = ids.begin(); it != ids.end();) it = it->first == component ? ids.erase(it) : it + 1;
+  UpdateComponentFlag();
+}
+
+void ClearChosenResults() {
+  QueryChoices().clear();
+  IdentificatorChoices().clear();
+  for (CallChoice& c : callChoices) c = CallChoice{};
+  UpdateComponentFlag();
+}
+
+void RecordMetaObjectRequest(VEKHostTesting::MetaObjectRequest request) {
+  MetaRequests().push_back(std::move(request));
+}
+void RecordMetaClassConstruction(VEKHostTesting::MetaClassConstruction construction) {
+  MetaConstructions().push_back(std::move(construction));
+}
+void RecordCommandConstruction(const void* command, const void* parent, const VEKString* name) {
+  VEKHostTesting::CommandConstruction made{reinterpret_cast<std::uintptr_t>(parent), std::nullopt};
+  if (name) made.name = name->Str();
+  Commands().emplace_back(command, std::move(made));
+}
+void ForgetCommandConstruction(const void* command) {
+  auto& commands = Commands();
+  for (auto it = commands.begin(); it != commands.end();) it = it->first == command ? commands.erase(it) : it + 1;
+}
+}  // namespace VEKHostState
+
+void VEKHostTesting::SetQueryResult(VEKBaseUnknown* component, const IID& iid, HRESULT code) {
+  if (!component) return;
+  ClearQueryResult(component, iid);
+  VEKHostState::QueryChoices().push_back({component->GetImpl(0), iid, code});
+  VEKHostState::UpdateComponentFlag();
+}
+void VEKHostTesting::ClearQueryResult(VEKBaseUnknown* component, const IID& iid) {
+  if (!component) return;
+  auto& choices = VEKHostState::QueryChoices();
+  const VEKBaseUnknown* identity = component->GetImpl(0);
+  for (auto it = choices.begin(); it != choices.end();)
+    it = it->identity == identity && it->iid == iid ? choices.erase(it) : it + 1;
+  VEKHostState::UpdateComponentFlag();
+}
+void VEKHostTesting::SetCallResult(HostCall call, HRESULT code, bool handOutOnFailure) {
+  VEKHostState::ChoiceOf(call) = {true, code, handOutOnFailure};
+}
+void VEKHostTesting::ClearCallResult(HostCall call) { VEKHostState::ChoiceOf(call) = {}; }
+void VEKHostTesting::SetIdentificatorResult(VEKPLMComponent* component, HRESULT code) {
+  if (!component) return;
+  ClearIdentificatorResult(component);
+  VEKHostState::IdentificatorChoices().emplace_back(component, code);
+  VEKHostState::UpdateComponentFlag();
+}
+void VEKHostTesting::ClearIdentificatorResult(VEKPLMComponent* component) {
+  auto& choices = VEKHostState::IdentificatorChoices();
+  const VEKBaseUnknown* key = component;
+  for (auto it = choices.begin(); it != choices.end();) it = it->first == key ? choices.erase(it) : it + 1;
+  VEKHostState::UpdateComponentFlag();
+}
+
+const std::vector<VEKHostTesting::MetaObjectRequest>& VEKHostTesting::MetaObjectRequests() {
+  return VEKHostState::MetaRequests();
+}
+const std::vector<VEKHostTesting::MetaClassConstruction>& VEKHostTesting::MetaClassConstructions() {
+  return VEKHostState::MetaConstructions();
+}
+const VEKHostTesting::CommandConstruction* VEKHostTesting::ConstructedWith(const VEKCommand* command) {
+  for (const auto& c : VEKHostState::Commands())
+    if (c.first == static_cast<const void*>(command)) return &c.second;
+  return nullptr;
+}
+
 void VEKHostTesting::ResetFrame() {
   Access::SetCurrentLayout(nullptr);
   Access::CloseSession();
@@ -182,6 +335,7 @@ void VEKHostTesting::ResetFrame() {
   Access::RemoveAllSubscriptions(VEKApplication::MainApplication());
   VEKHostState::SetRedrawListenerImpl(nullptr);
   VEKHostState::ClearSubscriberCallbacksRemovals();
+  VEKHostState::ClearChosenResults();
 }
 
 void VEKHostTesting::RefuseInterface(VEKFrmWindow* window, const IID& iid, HRESULT result) {

@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,8 @@ class VEKDRUNavLockUnlockNotification;
 class VEKGraphNode;
 class VEKPLMComponent;
 class VEKUnicodeString;
+class VEKCommand;
+class VEKString;
 
 namespace VEKHostTesting {
 
@@ -178,7 +184,8 @@ VEK_HOST_API void SetUpdateBehaviorResult(VEKFrmWindow* window, HRESULT result);
 VEK_HOST_API HRESULT UpdateBehaviorResult(VEKFrmWindow* window);
 // The session answers VEKIRefreshEvents, or not.
 VEK_HOST_API void SetAnswersRefreshEvents(VEKSession* session, bool answers);
-// A negative result makes the notification's ListObjects fail with it.
+// The notification's ListObjects gives result, and lists its components
+// whatever the result: a caller must not use the list of a failure.
 VEK_HOST_API void SetListObjectsResult(VEKDRUNavLockUnlockNotification* notification, HRESULT result);
 // A tree node: every pixmap call it was asked, in order, one line each
 // ("ResetNodePixmaps", "SetNodePixmap(NAME)",
@@ -195,9 +202,104 @@ VEK_HOST_API bool Resolvable(const VEKPLMComponent* component);
 VEK_HOST_API int RedrawCount(VEKPLMComponent* component);
 VEK_HOST_API void CountRedraw(VEKPLMComponent* component);
 
+// Result codes a host may give, by name, for tests and scripts to choose
+// from: any negative code is a failure, any other a success.
+struct NamedResult {
+  const char* name;
+  HRESULT code;
+};
+inline constexpr HRESULT kEUnexpected = static_cast<HRESULT>(static_cast<int>(0x8000FFFFu));
+inline constexpr HRESULT kSFalse = 1;
+inline constexpr HRESULT kLargestSuccess = 0x7FFFFFFF;
+inline constexpr HRESULT kSmallestFailure = -0x7FFFFFFF - 1;
+inline constexpr NamedResult kFailureResults[] = {{"E_FAIL", E_FAIL},
+                                                  {"E_NOINTERFACE", E_NOINTERFACE},
+                                                  {"E_UNEXPECTED", kEUnexpected},
+                                                  {"-1", -1},
+                                                  {"INT_MIN", kSmallestFailure}};
+inline constexpr NamedResult kSuccessResults[] = {{"S_OK", S_OK}, {"S_FALSE", kSFalse}, {"INT_MAX", kLargestSuccess}};
+// The code that text names: one of the names above, or a decimal number of
+// 32 bits. False, code untouched, for anything else.
+inline bool ResultNamed(const char* text, HRESULT& code) {
+  if (!text || !*text) return false;
+  for (const auto* table : {&kFailureResults[0], &kSuccessResults[0]}) {
+    const std::size_t count = table == kFailureResults ? std::size(kFailureResults) : std::size(kSuccessResults);
+    for (std::size_t i = 0; i < count; ++i)
+      if (std::strcmp(table[i].name, text) == 0) {
+        code = table[i].code;
+        return true;
+      }
+  }
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (*end || value < kSmallestFailure || value > kLargestSuccess) return false;
+  code = static_cast<HRESULT>(value);
+  return true;
+}
+
+// Results chosen for the host's calls. A chosen failure (negative) hands out
+// nothing and leaves the out pointer as it was; a chosen success (zero or
+// positive) hands out what the call finds, with that code.
+// - SetQueryResult: QueryInterface of component (any interface of the same
+//   identity, GetImpl(0)) for iid. A success code applies only where the
+//   component answers iid at all. Windows also keep RefuseInterface below.
+// - SetCallResult: every call of GetEventManager, GetResolutionSpace or
+//   Resolve. A success hands out the event manager when there is one (null
+//   otherwise), the space when it is available (the failure E_FAIL
+//   otherwise), and the component Resolve finds (null when it finds none,
+//   the success code all the same). GetResolutionSpace alone may, with
+//   handOutOnFailure, hand out the space with its failure: the module then
+//   releases it and asks it nothing.
+// - SetIdentificatorResult: GetIdentificator of component; a success hands
+//   out its identificator, null when it has none.
+// Each holds until cleared, the component is destroyed, or the frame reset.
+enum class HostCall { GetEventManager, GetResolutionSpace, Resolve };
+VEK_HOST_API void SetQueryResult(VEKBaseUnknown* component, const IID& iid, HRESULT code);
+VEK_HOST_API void ClearQueryResult(VEKBaseUnknown* component, const IID& iid);
+VEK_HOST_API void SetCallResult(HostCall call, HRESULT code, bool handOutOnFailure = false);
+VEK_HOST_API void ClearCallResult(HostCall call);
+VEK_HOST_API void SetIdentificatorResult(VEKPLMComponent* component, HRESULT code);
+VEK_HOST_API void ClearIdentificatorResult(VEKPLMComponent* component);
+
+// What callers passed, recorded as copies (texts; addresses as numbers where
+// the object may be gone by the time a test reads them). A null text is
+// nullopt.
+// - Every call of fct_RetrieveMetaObject, the host's own classes included,
+//   whether it made the metaclass or found it (result: what it returned).
+struct MetaObjectRequest {
+  std::optional<std::string> className;
+  ENUMTypeOfClass typeOfClass;
+  VEKMetaClass* base;
+  std::optional<std::string> extendedName;
+  std::optional<std::string> frameworkName;
+  std::size_t instanceSize;
+  VEKMetaClass* result;
+};
+VEK_HOST_API const std::vector<MetaObjectRequest>& MetaObjectRequests();
+// - Every VEKMetaClass constructed (those fct_RetrieveMetaObject makes too,
+//   with a null identifier).
+struct MetaClassConstruction {
+  std::uintptr_t classIdAddress;  // 0 for none
+  IID classId;                    // zero when none was given
+  std::optional<std::string> className;
+  VEKMetaClass* base;
+  VEKMetaClass* second;
+  ENUMTypeOfClass typeOfClass;
+  VEKMetaClass* made;
+};
+VEK_HOST_API const std::vector<MetaClassConstruction>& MetaClassConstructions();
+// - What a command alive now was constructed with: its parent command's
+//   address (0 for null) and its name; null when command is none alive.
+struct CommandConstruction {
+  std::uintptr_t parent;
+  std::optional<std::string> name;
+};
+VEK_HOST_API const CommandConstruction* ConstructedWith(const VEKCommand* command);
+
 // Puts the frame back as at start: no layout, no session, an event manager
 // present, the 3D space available, no transaction subscription, no
-// redraw listener, no recorded callback removals. Metaclasses, the dictionary and exit handlers stay.
+// redraw listener, no recorded callback removals, no chosen results.
+// Metaclasses, the dictionary, the records of metaclasses and exit handlers stay.
 VEK_HOST_API void ResetFrame();
 
 }  // namespace VEKHostTesting

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "ModuleFileCheck.h"
 #include "ModuleLoader.h"
 #include "SandboxSessionEntry.h"
 #include "VEKHostComponents.h"
@@ -29,10 +30,10 @@ ModuleCheckResult Failed(void* handle, const std::string& error) {
   return {nullptr, error};
 }
 
-// Whether the file at path is called name (without regard to case on
-// Windows, whose file names have none).
-bool FileIsCalled(const std::string& path, const std::string& name) {
 #if defined(_WIN32)
+// Whether the file at path is called name (without regard to case, as
+// Windows' file names have none).
+bool FileIsCalled(const std::string& path, const std::string& name) {
   const std::size_t slash = path.find_last_of("\\/");
   const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
   if (file.size() != name.size()) return false;
@@ -40,11 +41,8 @@ bool FileIsCalled(const std::string& path, const std::string& name) {
     if (std::tolower(static_cast<unsigned char>(file[i])) != std::tolower(static_cast<unsigned char>(name[i])))
       return false;
   return true;
-#else
-  (void)path, (void)name;
-  return true;  // the SONAME counts, not the file name
-#endif
 }
+#endif
 
 // The checks of a loaded module; path is the loaded file, given its name in
 // what is said.
@@ -76,20 +74,34 @@ ModuleCheckResult CheckModule(void* module, const std::string& given, const std:
 }
 }  // namespace
 
-ModuleCheckResult LoadAndCheckModule(const std::string& given) {
+std::string RefuseModuleFile(const std::string& given, const std::string& file) {
+  const std::string wrong = CheckModuleFile(file);
+  return wrong.empty() ? wrong : "cannot load the module " + given + ": " + wrong;
+}
+
+bool NeedsPrivateCopy(const std::string& given) {
+#if defined(_WIN32)
+  return !FileIsCalled(given, VEK_SANDBOX_MODULE_LIBRARY);
+#else
+  (void)given;
+  return false;
+#endif
+}
+
+ModuleCheckResult LoadAndCheckModule(const std::string& given, const std::string& path) {
   // The session library's dependency on the module names it by
   // VEK_SANDBOX_MODULE_LIBRARY (the SONAME on Linux, the file name on
   // Windows). The module is loaded first (Global, on Linux), so that the
-  // dependency is met by this very copy; a Windows file of another name is
-  // loaded from a copy under that name.
+  // dependency is met by this very copy.
+  if (std::string refused = RefuseModuleFile(given, path); !refused.empty()) return {nullptr, refused};
   std::string why;
-  std::string path = given;
-  if (!FileIsCalled(given, VEK_SANDBOX_MODULE_LIBRARY)) {
-    path = CopyUnderName(given, VEK_SANDBOX_MODULE_LIBRARY, why);
-    if (path.empty()) return {nullptr, "cannot load the module " + given + ": " + why};
-  }
   void* module = OpenLibrary(path, SymbolScope::Global, why);
-  if (!module) return {nullptr, "cannot load the module " + given + ": " + why};
+  if (!module) {
+    // The loader's words name the file it was given: the user's name for it.
+    for (std::size_t at = why.find(path); path != given && at != std::string::npos; at = why.find(path, at))
+      why.replace(at, path.size(), given), at += given.size();
+    return {nullptr, "cannot load the module " + given + ": " + why};
+  }
   ModuleCheckResult checked = CheckModule(module, given, path);
   if (!checked.handle) return checked;
   if (FindLoadedLibrary(VEK_SANDBOX_MODULE_LIBRARY) != module)

@@ -15,6 +15,17 @@ struct ModuleCheckResult {
   std::string error;       // one line saying which check failed
 };
 
-ModuleCheckResult LoadAndCheckModule(const std::string& path);
+// Loads the file at file (given, as the user named it, in what is said)
+// once its file passed RefuseModuleFile. On Windows file must be called as
+// the module is (see NeedsPrivateCopy).
+ModuleCheckResult LoadAndCheckModule(const std::string& given, const std::string& file);
+
+// Why the file at file (given, as the user named it) is no module file the
+// system's loader may be given, in one line; empty when it may.
+std::string RefuseModuleFile(const std::string& given, const std::string& file);
+
+// Windows: whether the module at given must be played from a private copy
+// under the module's own name. Elsewhere false.
+bool NeedsPrivateCopy(const std::string& given);
 
 }  // namespace vek_sandbox

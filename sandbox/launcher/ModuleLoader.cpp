@@ -7,10 +7,7 @@
 #endif
 #include <windows.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <string>
 #else
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -24,7 +21,9 @@ namespace vek_sandbox {
 #if defined(_WIN32)
 
 namespace {
-std::string LastError() {
+// The system's words for the last error; a message that names the file
+// ("Bad EXE format for %1") gets the file's name as its insert.
+std::string LastError(const std::string& file = "the file") {
   const DWORD code = GetLastError();
   char* text = nullptr;
   const DWORD n =
@@ -34,6 +33,17 @@ std::string LastError() {
   if (text) LocalFree(text);
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ' || why.back() == '.'))
     why.pop_back();
+  for (std::size_t at = why.find('%'); at != std::string::npos; at = why.find('%', at)) {
+    std::size_t end = at + 1;
+    while (end < why.size() && why[end] >= '0' && why[end] <= '9') ++end;
+    if (end == at + 1) {
+      ++at;
+      continue;
+    }
+    const std::string insert = why.compare(at, end - at, "%1") == 0 ? file : "?";
+    why.replace(at, end - at, insert);
+    at += insert.size();
+  }
   return why;
 }
 }  // namespace
@@ -42,7 +52,7 @@ void* OpenLibrary(const std::string& path, SymbolScope, std::string& error) {
   // No dialog box for a missing DLL: the failure comes back as an error.
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE library = LoadLibraryA(path.c_str());
-  if (!library) error = LastError();
+  if (!library) error = LastError(path);
   SetErrorMode(previous);
   if (!library) return nullptr;
   // Pinned: a later FreeLibrary (ours or anyone's) leaves it loaded.
@@ -81,64 +91,95 @@ bool LivesIn(const void* address, void* library, const std::string&, std::string
 
 void* FindLoadedLibrary(const std::string& name) { return reinterpret_cast<void*>(GetModuleHandleA(name.c_str())); }
 
-namespace {
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+std::string ExplicitPath(const std::string& path) {
+  if (path.empty()) return path;
+  // The full path: a relative one would be searched for as well.
+  const DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::string full(n, '\0');
+  const DWORD m = GetFullPathNameA(path.c_str(), n, full.data(), nullptr);
+  if (m == 0 || m >= n) return path;
+  full.resize(m);
+  return full;
 }
 
-// FNV-1a over the file's bytes: names the directory of its copy.
-std::string ContentName(const std::string& bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-}  // namespace
-
-std::string CopyUnderName(const std::string& path, const std::string& name, std::string& error) {
-  std::string bytes;
-  if (!ReadWhole(path, bytes)) {
-    error = "cannot read it";
-    return {};
-  }
+bool MakePrivateCopy(const std::string& path, const std::string& name, PrivateCopy& copy, std::string& error) {
   char temp[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathA(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH) {
     error = "no temporary folder: " + LastError();
-    return {};
+    return false;
   }
-  const std::string dir = std::string(temp) + "vek-sandbox-" + ContentName(bytes);
-  if (!CreateDirectoryA(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    error = "cannot make " + dir + ": " + LastError();
-    return {};
-  }
-  const std::string copy = dir + "\\" + name;
-  std::string existing;
-  if (ReadWhole(copy, existing) && existing == bytes) return copy;  // made by an earlier run
-  // Written beside it, then moved into place: a run at the same time finds
-  // the whole file or none.
-  const std::string partial = copy + "." + std::to_string(GetCurrentProcessId());
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      error = "cannot write " + partial;
-      DeleteFileA(partial.c_str());
-      return {};
+  // A folder of this run's own: the process and a counter name it.
+  for (unsigned attempt = 0;; ++attempt) {
+    copy.folder = std::string(temp) + "vek-sandbox-" + std::to_string(GetCurrentProcessId()) + "-" +
+                  std::to_string(GetTickCount()) + "-" + std::to_string(attempt);
+    if (CreateDirectoryA(copy.folder.c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100) {
+      error = "cannot make a folder in " + std::string(temp) + ": " + LastError(copy.folder);
+      copy.folder.clear();
+      return false;
     }
   }
-  if (!MoveFileExA(partial.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const std::string why = LastError();
-    DeleteFileA(partial.c_str());
-    if (ReadWhole(copy, existing) && existing == bytes) return copy;
-    error = "cannot write " + copy + ": " + why;
-    return {};
+  const std::string file = copy.folder + "\\" + name;
+  if (!CopyFileA(path.c_str(), file.c_str(), TRUE)) {
+    error = "cannot copy it to " + file + ": " + LastError(path);
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(copy.folder.c_str());
+    copy.folder.clear();
+    return false;
   }
-  return copy;
+  copy.file = file;
+  return true;
+}
+
+bool RemovePrivateCopy(const PrivateCopy& copy) {
+  if (!copy.file.empty() && !DeleteFileA(copy.file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  return copy.folder.empty() || RemoveDirectoryA(copy.folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+namespace {
+HANDLE g_standard[3] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
+}
+
+void KeepStandardHandles() {
+  g_standard[0] = GetStdHandle(STD_INPUT_HANDLE);
+  g_standard[1] = GetStdHandle(STD_OUTPUT_HANDLE);
+  g_standard[2] = GetStdHandle(STD_ERROR_HANDLE);
+}
+
+bool RunThisProgramAgain(const char* variable, const std::string& value, int& status, std::string& error) {
+  if (!SetEnvironmentVariableA(variable, value.c_str())) {
+    error = "cannot set " + std::string(variable) + ": " + LastError();
+    return false;
+  }
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  HANDLE* slots[3] = {&start.hStdInput, &start.hStdOutput, &start.hStdError};
+  for (int i = 0; i < 3; ++i) {
+    *slots[i] = g_standard[i];
+    if (g_standard[i] && g_standard[i] != INVALID_HANDLE_VALUE)
+      SetHandleInformation(g_standard[i], HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  std::wstring line = GetCommandLineW();
+  PROCESS_INFORMATION child{};
+  const BOOL made = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
+  SetEnvironmentVariableA(variable, nullptr);
+  if (!made) {
+    error = "cannot start this program again: " + LastError();
+    return false;
+  }
+  // Ctrl+C reaches the child too; this process waits for it to end.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  status = static_cast<int>(code);
+  return true;
 }
 
 std::string ProgramDirectory() {
@@ -190,7 +231,23 @@ void* FindLoadedLibrary(const std::string& name) {
   return library;
 }
 
-std::string CopyUnderName(const std::string& path, const std::string&, std::string&) { return path; }
+std::string ExplicitPath(const std::string& path) {
+  return path.empty() || path.find('/') != std::string::npos ? path : "./" + path;
+}
+
+bool MakePrivateCopy(const std::string&, const std::string&, PrivateCopy&, std::string& error) {
+  error = "a private copy is made on Windows only";
+  return false;
+}
+
+bool RemovePrivateCopy(const PrivateCopy&) { return true; }
+
+void KeepStandardHandles() {}
+
+bool RunThisProgramAgain(const char*, const std::string&, int&, std::string& error) {
+  error = "only on Windows";
+  return false;
+}
 
 std::string ProgramDirectory() {
   char path[PATH_MAX];

@@ -31,12 +31,35 @@ bool LivesIn(const void* address, void* library, const std::string& path, std::s
 // whose file is called name, wherever it lies. Null when none is loaded.
 void* FindLoadedLibrary(const std::string& name);
 
+// The path that names the file at path for the system's loader: a bare file
+// name means the file in the current directory, as for every other file
+// argument (the loader would look it up on its search path instead).
+std::string ExplicitPath(const std::string& path);
+
 // Windows: a dependency is met by the file name alone, so a library copied
-// or renamed would not meet it. Gives the path of a copy of the file at path
-// under name, in a directory of the temporary folder made for its content
-// (and kept for the next run of the same file); empty, with the reason in
-// error, when it cannot be made. Elsewhere: path itself.
-std::string CopyUnderName(const std::string& path, const std::string& name, std::string& error);
+// or renamed would not meet it. A private copy of a file under another name:
+// made in a folder of its own in the temporary folder, and removed with it.
+struct PrivateCopy {
+  std::string folder;
+  std::string file;  // empty until made
+};
+// Copies the file at path to copy.file, called name; false, with the reason
+// in error, when it cannot (nothing is left behind then).
+bool MakePrivateCopy(const std::string& path, const std::string& name, PrivateCopy& copy, std::string& error);
+// Removes the copy and its folder; false when they are still there (a file
+// still loaded cannot be removed on Windows).
+bool RemovePrivateCopy(const PrivateCopy& copy);
+
+// Windows: notes the standard handles this process was started with, before
+// anything replaces a closed one, for RunThisProgramAgain. Elsewhere nothing.
+void KeepStandardHandles();
+
+// Windows: runs this program again with its own command line, the standard
+// handles it was started with and variable=value added to its environment,
+// and gives its exit status in status once it has ended; false, with the
+// reason in error, when it cannot be started. Ctrl+C is left to it
+// meanwhile. Elsewhere false.
+bool RunThisProgramAgain(const char* variable, const std::string& value, int& status, std::string& error);
 
 // The directory of the running program, without a trailing separator.
 std::string ProgramDirectory();

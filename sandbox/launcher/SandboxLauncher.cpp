@@ -8,12 +8,14 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModuleCheck.h"
@@ -131,6 +133,7 @@ int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std:
   run.coverage = v.coverage ? 1 : 0;
   run.exhaustive = v.exhaustive;
   run.sessionChild = v.sessionChild ? 1 : 0;
+  run.sessionTimeout = v.sessionTimeout;
 #if defined(_WIN32)
   run.progress = _isatty(kStderr) ? 1 : 0;
 #else
@@ -139,10 +142,48 @@ int RunValidate(void* session, const vek_sandbox::ValidateOptions& v, const std:
   return entry(&run);
 }
 
+// Windows: a module file of another name is played from a private copy
+// under the module's name, which a DLL still loaded keeps from being removed.
+// So this process makes the copy, plays the session in a second run of this
+// program (told the copy by kPrivateCopy, as "GIVEN*COPY"), and removes the
+// copy and its folder once that has ended, however it ended. The second
+// run's own children (--validate's sessions), given the same module, use the
+// same copy.
+constexpr const char* kPrivateCopy = "VEK_SANDBOX_PRIVATE_MODULE_COPY";
+
+std::string InheritedCopy(const std::string& given) {
+  const char* inherited = std::getenv(kPrivateCopy);
+  if (!inherited) return {};
+  const std::string value = inherited;
+  const std::size_t star = value.rfind('*');
+  if (star == std::string::npos || value.compare(0, star, given) != 0 || star != given.size()) return {};
+  return value.substr(star + 1);
+}
+
+int PlayFromPrivateCopy(const std::string& given, const std::string& file) {
+  using namespace vek_sandbox;
+  if (const std::string refused = RefuseModuleFile(given, file); !refused.empty()) return Fail(1, refused);
+  PrivateCopy copy;
+  std::string why;
+  if (!MakePrivateCopy(file, VEK_SANDBOX_MODULE_LIBRARY, copy, why))
+    return Fail(1, "cannot load the module " + given + ": " + why);
+  int status = 1;
+  const bool ran = RunThisProgramAgain(kPrivateCopy, given + "*" + copy.file, status, why);
+  // The second run has ended, but its image may be let go a moment later.
+  bool removed = RemovePrivateCopy(copy);
+  for (int wait = 0; !removed && wait < 200; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    removed = RemovePrivateCopy(copy);
+  }
+  if (!removed) Fail(0, "cannot remove the module's copy " + copy.file);
+  return ran ? status : Fail(1, "cannot load the module " + given + ": " + why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vek_sandbox;
+  KeepStandardHandles();
   const bool stdinClosed = HoldIfClosed(kStdin, O_RDONLY);
   const bool stdoutClosed = HoldIfClosed(kStdout, O_WRONLY);
   HoldIfClosed(kStderr, O_WRONLY);
@@ -172,7 +213,13 @@ int main(int argc, char** argv) {
   }
   const std::string libraries = LibraryDir();
   std::string modulePath = options.modulePath.empty() ? libraries + "/" VEK_SANDBOX_MODULE_LIBRARY : options.modulePath;
-  ModuleCheckResult check = LoadAndCheckModule(modulePath);
+  std::string moduleFile = ExplicitPath(modulePath);
+  if (const std::string copy = InheritedCopy(modulePath); !copy.empty()) {
+    moduleFile = copy;
+  } else if (NeedsPrivateCopy(modulePath)) {
+    return PlayFromPrivateCopy(modulePath, moduleFile);
+  }
+  ModuleCheckResult check = LoadAndCheckModule(modulePath, moduleFile);
   if (!check.handle) return Fail(1, check.error);
 
   const std::string sessionPath = libraries + "/" VEK_SANDBOX_SESSION_LIBRARY;

@@ -27,7 +27,7 @@ ValidateOptions ParseValidateOptions(const std::vector<std::string>& args) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     } else if (arg == "--sessions" || arg == "--seed" || arg == "--length" || arg == "--module" || arg == "--out" ||
-               arg == "--exhaustive") {
+               arg == "--exhaustive" || arg == "--session-timeout") {
       if (i + 1 >= args.size()) {
         o.error = arg + " needs a value";
         break;
@@ -56,6 +56,14 @@ ValidateOptions ParseValidateOptions(const std::vector<std::string>& args) {
     } else if (arg == "--exhaustive") {
       if (!Number(value, 1, 6, n)) o.error = "--exhaustive takes a number of commands from 1 to 6";
       o.exhaustive = static_cast<int>(n);
+    } else if (arg == "--session-timeout") {
+      // Seconds, a fraction allowed: from a millisecond to a day.
+      char* end = nullptr;
+      errno = 0;
+      const double seconds = value.empty() ? 0 : std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || errno != 0 || !(seconds >= 0.001 && seconds <= 86400))
+        o.error = "--session-timeout takes a number of seconds from 0.001 to 86400";
+      o.sessionTimeout = seconds;
     } else if (arg == "--session-child" && value.empty()) {
       o.sessionChild = true;
     } else {

@@ -14,6 +14,7 @@ struct ValidateOptions {
   int length = 50;
   bool coverage = false;      // --coverage: report the models' transitions reached
   int exhaustive = 0;         // --exhaustive K: every session of at most K commands of the small alphabet
+  double sessionTimeout = 5;  // --session-timeout S: seconds a session may take
   bool sessionChild = false;  // --session-child: play one session read on standard input (Windows)
   std::string modulePath, outPath;
   std::string error;

@@ -20,6 +20,7 @@ extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* from, con
 #include <string_view>
 #include <utility>
 
+#include "CrashReport.h"
 #include "DefaultScenario.h"
 #include "HtmlReport.h"
 #include "ModelCheck.h"
@@ -276,6 +277,8 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
     if (!options->noModel || page) check = std::make_unique<ModelCheck>(world, ModelCheck::Scope::Touched);
     SandboxRunner runner(world, transcript, page.get(), check.get());
     ScriptParser parser(name, *names, ScriptParser::Mode::Replay);
+    InstallCrashReport();
+    SetCrashWhere(name, 1);
     runner.Start();
     std::string line;
     Command command;
@@ -287,9 +290,11 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOpt
       // The command holds all it needs of its line: a long line's buffer is
       // let go before it plays rather than held beside what it made.
       if (line.capacity() > kLineBufferKept) std::string().swap(line);
+      SetCrashWhere(name, command.line);
       runner.Run(std::move(command));
     }
     if (!readError) readError = reader.Error();
+    SetCrashWhere(name, parser.Line());
     runner.Finish();
     // Where the module and the models parted: the command's line, or the
     // script's last line when it was at the end of the session.

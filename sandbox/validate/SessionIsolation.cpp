@@ -1,11 +1,27 @@
 #include "SessionIsolation.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ModelCoverage.h"
+
+// Built with LeakSanitizer (on its own or within AddressSanitizer).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VEK_VALIDATE_LEAK_CHECK 1
+#endif
+#endif
+#if !defined(VEK_VALIDATE_LEAK_CHECK) && defined(__SANITIZE_ADDRESS__)
+#define VEK_VALIDATE_LEAK_CHECK 1
+#endif
+#if defined(VEK_VALIDATE_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -20,6 +36,7 @@
 
 #include <cstdlib>
 #else
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,7 +118,99 @@ SessionOutcome Crashed(int command, const std::string& how) {
   return outcome;
 }
 
+double g_timeout = 5.0;  // seconds
+
+SessionOutcome Hung(int command) {
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", g_timeout);
+  SessionOutcome outcome;
+  outcome.agreed = false;
+  outcome.disagreement = {command, "hang", std::string("the session did not end within ") + limit + " s",
+                          "the session ends"};
+  return outcome;
+}
+
+SessionOutcome NotPlayed(const std::string& why) {
+  SessionOutcome outcome;
+  outcome.agreed = false;
+  outcome.notPlayed = why;
+  return outcome;
+}
+
+// A child that cannot be started is tried again after a short pause, this
+// many times in all (a loaded machine refuses now and then).
+constexpr int kStartTries = 5;
+void PauseBeforeTry(int tried) { std::this_thread::sleep_for(std::chrono::milliseconds(20 << tried)); }
+
+// For the tests: VEK_VALIDATE_FAIL_CHILD_STARTS=N makes the first N starts
+// of a child fail as the system's would.
+bool StartRefusedForTest() {
+  static long remaining = [] {
+    const char* n = std::getenv("VEK_VALIDATE_FAIL_CHILD_STARTS");
+    return n ? std::strtol(n, nullptr, 10) : 0L;
+  }();
+  if (remaining <= 0) return false;
+  --remaining;
+  return true;
+}
+
+// Under LeakSanitizer: the blocks the session left unreachable, in the
+// sanitizer's summary ("16 byte(s) leaked in 1 allocation(s)."); empty when
+// none, or without the sanitizer. Its full report is kept off standard
+// error: each shrinking try would print it again.
+std::string LeakCheck() {
+#if defined(VEK_VALIDATE_LEAK_CHECK)
+  std::FILE* report = std::tmpfile();
+  std::fflush(stderr);
+  const int saved = report ? dup(2) : -1;
+  if (saved >= 0) dup2(fileno(report), 2);
+  const int leaked = __lsan_do_recoverable_leak_check();
+  if (saved >= 0) {
+    dup2(saved, 2);
+    close(saved);
+  }
+  if (!leaked) {
+    if (report) std::fclose(report);
+    return {};
+  }
+  std::string summary = "LeakSanitizer found a leak";
+  if (report) {
+    std::rewind(report);
+    char line[512];
+    while (std::fgets(line, sizeof line, report))
+      if (const char* at = std::strstr(line, "SUMMARY: ")) {
+        const char* what = std::strstr(at, ": ");
+        what = std::strstr(what + 2, ": ");  // after "SUMMARY: AddressSanitizer: "
+        summary = what ? what + 2 : at;
+        while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r')) summary.pop_back();
+        summary = "LeakSanitizer: " + summary;
+      }
+    std::fclose(report);
+  }
+  return summary;
+#else
+  return {};
+#endif
+}
+
+// The session played, then, when it agreed, checked for leaks.
+SessionOutcome PlayAndCheck(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+                            volatile int* progress) {
+  SessionOutcome outcome = PlaySession(commands, names, progress);
+  if (outcome.agreed) {
+    const std::string leak = LeakCheck();
+    if (!leak.empty()) {
+      outcome.agreed = false;
+      outcome.disagreement = {-1, "leak", leak, "nothing leaks"};
+    }
+  }
+  return outcome;
+}
+
 }  // namespace
+
+void SetSessionTimeout(double seconds) { g_timeout = seconds; }
+double SessionTimeout() { return g_timeout; }
 
 #if defined(_WIN32)
 
@@ -156,17 +265,53 @@ LONG WINAPI EndOnException(EXCEPTION_POINTERS* info) {
   ExitProcess(info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 1);
 }
 
+// The command a child is playing, in memory the child inherits: seen by the
+// parent when the child dies or hangs. The child finds it by the handle
+// named on the first line of its standard input.
+volatile LONG* g_progress = nullptr;
+HANDLE g_progressMapping = nullptr;
+
+volatile LONG* SharedProgress() {
+  if (!g_progress) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    g_progressMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, sizeof(LONG), nullptr);
+    if (g_progressMapping)
+      g_progress = static_cast<volatile LONG*>(MapViewOfFile(g_progressMapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
+  }
+  return g_progress;
+}
+
+// Starts the child, trying again a few times: under load CreateProcessW
+// fails now and then (Windows error 1359 was seen), and that is no finding.
+bool StartChild(std::wstring& line, STARTUPINFOW& startup, PROCESS_INFORMATION& child, std::string& why) {
+  for (int tried = 0; tried < kStartTries; ++tried) {
+    if (tried) PauseBeforeTry(tried);
+    std::fflush(nullptr);
+    if (StartRefusedForTest()) {
+      SetLastError(ERROR_INTERNAL_ERROR);
+    } else if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                              &startup, &child)) {
+      return true;
+    }
+    why = LastError();
+  }
+  why = "no child process could be started for it (" + why + ", " + std::to_string(kStartTries) + " tries)";
+  return false;
+}
+
 SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable&,
                             std::uint64_t* coverage) {
-  std::string script;
+  volatile LONG* progress = SharedProgress();
+  if (progress) *progress = -1;
+  std::string script = "progress " + std::to_string(reinterpret_cast<std::uintptr_t>(g_progressMapping)) + "\n";
   for (const vek_sandbox::Command& c : commands) script += c.text + "\n";
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
-  if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) return {false, {-1, "validator", LastError(), "a pipe"}};
+  if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) return NotPlayed("no pipe: " + LastError());
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) {
     CloseHandle(inRead);
     CloseHandle(inWrite);
-    return {false, {-1, "validator", LastError(), "a pipe"}};
+    return NotPlayed("no pipe: " + LastError());
   }
   // The parent's ends stay in the parent.
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
@@ -181,15 +326,14 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, c
   startup.hStdOutput = outWrite;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child{};
-  std::fflush(nullptr);
-  const BOOL made = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                   &startup, &child);
+  std::string why;
+  const bool made = StartChild(line, startup, child, why);
   CloseHandle(inRead);
   CloseHandle(outWrite);
   if (!made) {
     CloseHandle(inWrite);
     CloseHandle(outRead);
-    return {false, {-1, "validator", LastError(), "a child process"}};
+    return NotPlayed(why);
   }
   // A session's script is small; the child reads it whole before it answers.
   for (std::size_t done = 0; done < script.size();) {
@@ -198,20 +342,41 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, c
     done += wrote;
   }
   CloseHandle(inWrite);
+  // What the child writes is read as it comes, so that it never waits on a
+  // full pipe, until it ends or its time is up.
   std::string in;
   char buffer[4096];
-  for (DWORD got = 0; ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0;) in.append(buffer, got);
+  auto drain = [&] {
+    DWORD available = 0, got = 0;
+    while (PeekNamedPipe(outRead, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ReadFile(outRead, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) && got > 0)
+      in.append(buffer, got);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(g_timeout);
+  bool hung = false;
+  for (DWORD wait = 1; WaitForSingleObject(child.hProcess, wait) == WAIT_TIMEOUT; wait = wait < 16 ? 2 * wait : 16) {
+    drain();
+    if (std::chrono::steady_clock::now() >= deadline) {
+      TerminateProcess(child.hProcess, 1);
+      WaitForSingleObject(child.hProcess, INFINITE);
+      hung = true;
+      break;
+    }
+  }
+  for (DWORD got = 0; !hung && ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0;)
+    in.append(buffer, got);
   CloseHandle(outRead);
-  WaitForSingleObject(child.hProcess, INFINITE);
   DWORD status = 0;
   GetExitCodeProcess(child.hProcess, &status);
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
+  const int at = progress ? static_cast<int>(*progress) : -1;
+  if (hung) return Hung(at);
   SessionOutcome outcome;
   if (Decode(in, outcome, coverage)) return outcome;
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-  return Crashed(-1, std::string("the session ended with status ") + code);
+  return Crashed(at, std::string("the session ended with status ") + code);
 }
 
 int ServeChildSession(bool coverage) {
@@ -222,12 +387,22 @@ int ServeChildSession(bool coverage) {
   std::string script;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) script.append(buffer, n);
+  // The first line names the shared progress the parent reads.
+  volatile int* progress = nullptr;
+  if (script.rfind("progress ", 0) == 0) {
+    const std::size_t end = script.find('\n');
+    auto mapping =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(script.c_str() + 9, nullptr, 10)));
+    if (void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG)) : nullptr)
+      progress = static_cast<volatile int*>(view);
+    script.erase(0, end == std::string::npos ? script.size() : end + 1);
+  }
   vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(script, "session");
   SessionOutcome outcome;
   if (parsed.error)
-    outcome = {false, {-1, "validator", parsed.error->ToString(), "a session that parses"}};
+    outcome = {false, {-1, "validator", parsed.error->ToString(), "a session that parses"}, {}};
   else
-    outcome = PlaySession(parsed.commands, *parsed.names);
+    outcome = PlayAndCheck(parsed.commands, *parsed.names, progress);
   const std::string out = Encode(outcome, coverage);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
@@ -255,6 +430,23 @@ volatile int* SharedProgress() {
   return page == MAP_FAILED ? nullptr : static_cast<volatile int*>(page);
 }
 
+// Forks the child, trying again a few times when the system refuses for
+// now (EAGAIN, ENOMEM under load). 0 in the child; -1 with errno set when
+// no child could be made.
+pid_t StartChild() {
+  for (int tried = 0; tried < kStartTries; ++tried) {
+    if (tried) PauseBeforeTry(tried);
+    std::fflush(nullptr);
+    if (StartRefusedForTest()) {
+      errno = EAGAIN;
+      continue;
+    }
+    const pid_t child = fork();
+    if (child >= 0 || (errno != EAGAIN && errno != ENOMEM)) return child;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool IsolationAvailable() { return true; }
@@ -264,25 +456,39 @@ void SetChildModule(const std::string&) {}
 SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                             std::uint64_t* coverage) {
   int fds[2];
-  if (pipe(fds) != 0) return {false, {-1, "validator", std::strerror(errno), "a pipe"}};
+  if (pipe(fds) != 0) return NotPlayed(std::string("no pipe: ") + std::strerror(errno));
   volatile int* progress = SharedProgress();
   if (progress) *progress = -1;
-  std::fflush(nullptr);
-  pid_t child = fork();
+  const pid_t child = StartChild();
   if (child < 0) {
+    const std::string why = std::strerror(errno);
     close(fds[0]);
     close(fds[1]);
-    return {false, {-1, "validator", std::strerror(errno), "a child process"}};
+    return NotPlayed("no child process could be started for it (" + why + ", " + std::to_string(kStartTries) +
+                     " tries)");
   }
   if (child == 0) {
     close(fds[0]);
-    WriteAll(fds[1], Encode(PlaySession(commands, names, progress), coverage != nullptr));
+    WriteAll(fds[1], Encode(PlayAndCheck(commands, names, progress), coverage != nullptr));
     _exit(0);  // no exit handlers, no static destructors: the parent's state is not the child's
   }
   close(fds[1]);
+  // Read until the child closes its end or its time is up.
   std::string in;
   char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(g_timeout);
+  bool hung = false;
   for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd wait{fds[0], POLLIN, 0};
+    const int ready = left > 0 ? poll(&wait, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      hung = true;
+      kill(child, SIGKILL);
+      break;
+    }
     ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -292,11 +498,14 @@ SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, c
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  const int at = progress ? *progress : -1;
+  if (hung) return Hung(at);
   SessionOutcome outcome;
   if (Decode(in, outcome, coverage)) return outcome;
-  return Crashed(progress ? *progress : -1,
-                 WIFSIGNALED(status) ? std::string("the session died of signal ") + std::to_string(WTERMSIG(status))
-                                     : "the session ended with status " + std::to_string(WEXITSTATUS(status)));
+  if (!WIFSIGNALED(status)) return Crashed(at, "the session ended with status " + std::to_string(WEXITSTATUS(status)));
+  const char* name = sigabbrev_np(WTERMSIG(status));
+  return Crashed(at, "the session died of signal " + std::to_string(WTERMSIG(status)) +
+                         (name ? std::string(" (SIG") + name + ")" : std::string()));
 }
 
 int ServeChildSession(bool) {

@@ -24,6 +24,9 @@ struct Disagreement {
 struct SessionOutcome {
   bool agreed = true;
   Disagreement disagreement;
+  // Not empty: the session could not be played at all (no child process
+  // could be started for it), and why. Neither agreement nor disagreement.
+  std::string notPlayed;
 };
 
 // names: the table the commands' ids refer to. progress, when given, is set

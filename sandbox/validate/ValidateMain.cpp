@@ -3,6 +3,7 @@
 // first disagreement is shrunk and printed as a script that
 // `vek-sandbox SCRIPT` replays. --coverage reports the models' transitions
 // the run reached.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -55,6 +56,43 @@ void MakeVisible(std::vector<std::string>& lines, Disagreement& d) {
   if (!visible || visible->what == "references") return;
   lines = std::move(probed);
   d = *visible;
+}
+
+// A hang or a crash stops the session at the command it was playing: the
+// commands after it never ran, and go before shrinking (a hang costs the
+// time limit at each try).
+void CutAfter(std::vector<std::string>& lines, const Disagreement& d) {
+  if ((d.what != "hang" && d.what != "crash") || d.command < 0) return;
+  vek_sandbox::ParseResult parsed = vek_sandbox::ParseScript(Text(lines), "session");
+  if (parsed.error || static_cast<std::size_t>(d.command) >= parsed.commands.size()) return;
+  const auto line = static_cast<std::size_t>(parsed.commands[static_cast<std::size_t>(d.command)].line);
+  if (line >= 1 && line < lines.size()) lines.resize(line);
+}
+
+// Shrinks a hang with a shorter limit: a try that hangs costs the whole
+// limit, and most tries of a hang do. The limit while shrinking is five
+// times the slowest session that agreed, within a floor that a loaded
+// machine does not reach and the run's own limit; the shrunk script is then
+// played once more with the run's limit, and kept only when it still hangs.
+Shrunk ShrinkHang(const std::vector<std::string>& lines, const Disagreement& d, double slowestAgreed) {
+#if defined(_WIN32)
+  constexpr double kFloor = 1.0;  // a child is a program started again: about 0.2 s under Wine
+#else
+  constexpr double kFloor = 0.25;
+#endif
+  const double limit = SessionTimeout();
+  SetSessionTimeout(std::min(limit, std::max(kFloor, 5 * slowestAgreed)));
+  Shrunk shrunk = Shrink(lines, d, Test);
+  SetSessionTimeout(limit);
+  ++shrunk.tries;
+  std::optional<Disagreement> confirmed = Test(shrunk.lines);
+  if (confirmed && confirmed->what == "hang") {
+    shrunk.disagreement = *confirmed;
+  } else {
+    shrunk.lines = lines;
+    shrunk.disagreement = d;
+  }
+  return shrunk;
 }
 
 // The shrunk session as a script: where module and model part is said in
@@ -123,6 +161,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
     return 2;
   }
   SetChildModule(o.modulePath);
+  SetSessionTimeout(o.sessionTimeout > 0 ? o.sessionTimeout : 5);
   const bool exhaustive = o.exhaustive > 0;
   const unsigned long long sessions = exhaustive ? ExhaustiveSessions(o.exhaustive) : o.sessions;
   if (exhaustive) {
@@ -138,6 +177,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
   const auto start = Clock::now();
   auto last = start;
   unsigned long long played = 0, commands = 0;
+  double slowestAgreed = 0;  // seconds
   for (unsigned long long s = 0; s < sessions; ++s) {
     std::vector<std::string> lines =
         exhaustive ? ExhaustiveSession(s, o.exhaustive) : GenerateSession(SessionSeed(o.seed, s), o.length);
@@ -147,7 +187,16 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
                    parsed.error->ToString().c_str());
       return 2;
     }
+    const auto began = Clock::now();
     SessionOutcome outcome = PlayIsolated(parsed.commands, *parsed.names, coverage);
+    if (!outcome.notPlayed.empty()) {
+      if (o.progress) std::fputs("\r\033[K", stderr);
+      std::fprintf(stderr, "vek-sandbox: session %llu could not be played: %s\n", s + 1, outcome.notPlayed.c_str());
+      std::printf("summary: %llu session(s) played, %llu commands, session %llu not played\n", played, commands, s + 1);
+      return 4;
+    }
+    if (outcome.agreed)
+      slowestAgreed = std::max(slowestAgreed, std::chrono::duration<double>(Clock::now() - began).count());
     ++played;
     commands += parsed.commands.size();
     if (!outcome.agreed) {
@@ -156,7 +205,9 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
                   outcome.disagreement.what.c_str());
       std::fflush(stdout);
       MakeVisible(lines, outcome.disagreement);
-      Shrunk shrunk = Shrink(lines, outcome.disagreement, Test);
+      CutAfter(lines, outcome.disagreement);
+      Shrunk shrunk = outcome.disagreement.what == "hang" ? ShrinkHang(lines, outcome.disagreement, slowestAgreed)
+                                                          : Shrink(lines, outcome.disagreement, Test);
       if (shrunk.disagreement.what == "references") {  // a short session shows more readily
         int tries = shrunk.tries;
         MakeVisible(shrunk.lines, shrunk.disagreement);
