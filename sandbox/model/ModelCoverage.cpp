@@ -1,11 +1,13 @@
 #include "ModelCoverage.h"
 
+#include <iterator>
+
 namespace vek_model {
 
 namespace {
 
 // In the order of Reach.
-constexpr ReachInfo kInfo[kReachCount] = {
+constexpr ReachInfo kInfo[] = {
     {"register: the first registration makes the manager", nullptr},
     {"register: another registration while the manager lives", nullptr},
     {"unregister: a coloured window (its colouring taken off, no redraw)", nullptr},
@@ -105,7 +107,59 @@ constexpr ReachInfo kInfo[kReachCount] = {
     {"refresh-compass: adjacent separators", nullptr},
     {"check-type: implemented", nullptr},
     {"check-type: not implemented", nullptr},
+    {"result: a window's VEKIGraphContainerAccess query gives E_FAIL", nullptr},
+    {"result: a window's VEKIGraphContainerAccess query gives another failure", nullptr},
+    {"result: a window's VEKIGraphContainerAccess query gives S_OK", nullptr},
+    {"result: a window's VEKIGraphContainerAccess query gives a positive success", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives E_FAIL", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives another failure", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives S_OK", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives a positive success", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives E_FAIL", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives another failure", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives S_OK", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives a positive success", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives E_FAIL", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives another failure", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives S_OK", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives a positive success", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives E_FAIL", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives another failure", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives S_OK", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives a positive success", nullptr},
+    {"result: GetEventManager as the service is made gives E_FAIL", nullptr},
+    {"result: GetEventManager as the service is made gives another failure", nullptr},
+    {"result: GetEventManager as the service is made gives S_OK", nullptr},
+    {"result: GetEventManager as the service is made gives a positive success", nullptr},
+    {"result: GetResolutionSpace at a purge gives E_FAIL", nullptr},
+    {"result: GetResolutionSpace at a purge gives another failure", nullptr},
+    {"result: GetResolutionSpace at a purge gives S_OK", nullptr},
+    {"result: GetResolutionSpace at a purge gives a positive success", nullptr},
+    {"result: Resolve at a purge gives E_FAIL", nullptr},
+    {"result: Resolve at a purge gives another failure", nullptr},
+    {"result: Resolve at a purge gives S_OK", nullptr},
+    {"result: Resolve at a purge gives a positive success", nullptr},
+    {"result: GetIdentificator of a recorded component gives E_FAIL", nullptr},
+    {"result: GetIdentificator of a recorded component gives another failure", nullptr},
+    {"result: GetIdentificator of a recorded component gives S_OK", nullptr},
+    {"result: GetIdentificator of a recorded component gives a positive success", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives E_FAIL", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives another failure", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives S_OK", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives a positive success", nullptr},
+    {"result: UpdateBehavior of an activation gives E_FAIL", nullptr},
+    {"result: UpdateBehavior of an activation gives another failure", nullptr},
+    {"result: UpdateBehavior of an activation gives S_OK", nullptr},
+    {"result: UpdateBehavior of an activation gives a positive success", nullptr},
+    {"result: GetResolutionSpace fails and hands out a space all the same", nullptr},
+    {"lock/unlock: a notification of a derived class is remembered, not recorded", nullptr},
+    {"host service: the host makes and destroys one beside the module's", nullptr},
+    {"host service: the host makes and destroys one before the module made its own", nullptr},
+    {"metaclass: the service's metaclass asked for, with its arguments", nullptr},
+    {"command: a service constructed, with its parent and name", nullptr},
 };
+
+static_assert(std::size(kInfo) == kReachCount, "a description for every Reach, in its order");
 
 std::uint64_t g_counts[kReachCount] = {};
 
@@ -113,6 +167,11 @@ std::uint64_t g_counts[kReachCount] = {};
 
 const ReachInfo& Describe(int reach) { return kInfo[reach]; }
 void Reached(Reach reach) { ++g_counts[static_cast<int>(reach)]; }
+bool Answered(HostCallKind call, long code) {
+  const int first = static_cast<int>(Reach::ResultsFirst);
+  ++g_counts[first + static_cast<int>(call) * kCodeClasses + static_cast<int>(ClassOf(code))];
+  return Succeeded(code);
+}
 std::uint64_t* ReachCounts() { return g_counts; }
 
 }  // namespace vek_model
