@@ -17,8 +17,20 @@
 
 namespace vek_model {
 
+// What the module's load must give the VEKMetaClass of the interface it
+// declares: its identifier (the module's own), name, base and second
+// metaclasses by their class names ("" for none) and kind of class.
+struct MetaClassArguments {
+  bool ownIdentifier;
+  std::string className, base, second;
+  int typeOfClass;
+  bool operator==(const MetaClassArguments&) const = default;
+};
+
 class ColoringModel {
 public:
+  static MetaClassArguments AccessMetaClass() { return {true, "VEKIGraphContainerAccess", "VEKBaseUnknown", "", 8}; }
+
   struct Record {
     explicit Record(int w) : window(w) {}
     int window;

@@ -109,7 +109,7 @@ private:
 }  // namespace
 
 const std::vector<std::string>& HostAnswerCodes() {
-  static const std::vector<std::string> codes = {"E_FAIL", "E_NOINTERFACE", "E_UNEXPECTED", "-1",      "INT_MIN",
+  static const std::vector<std::string> codes = {"E_FAIL", "E_NOINTERFACE", "E_UNEXPECTED", "-1",        "INT_MIN",
                                                  "S_OK",   "S_FALSE",       "INT_MAX",      "0x7FFF0002"};
   return codes;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "HostAnswerLines.h"
 #include "PaletteModel.h"
 
 namespace vek_validate {
@@ -691,7 +692,9 @@ std::vector<std::string> ExhaustiveSession(std::uint64_t index, int most) {
   return lines;
 }
 
-std::vector<std::string> GenerateSession(std::uint64_t seed, int length) { return Generator(seed).Session(length); }
+std::vector<std::string> GenerateSession(std::uint64_t seed, int length) {
+  return AddHostAnswerLines(Generator(seed).Session(length), seed);
+}
 
 std::uint64_t SessionSeed(std::uint64_t runSeed, std::uint64_t index) {
   // splitmix64 of the pair: neighbouring sessions get unrelated streams.
