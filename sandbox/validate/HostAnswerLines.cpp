@@ -30,16 +30,21 @@ public:
     std::vector<std::string> out;
     out.reserve(length + 8);
     std::vector<std::string> windows, components;
-    int extra = 1 + Below(3);
+    int extra = 1 + Below(4);
     // Where the extra lines go: before a line, never after the exit.
     const std::size_t playable = exits ? length - 1 : length;
     for (std::size_t i = 0; i < length; ++i) {
-      if (i < playable && i > 0 && extra > 0 && Chance(static_cast<int>(playable))) {
-        --extra;
-        out.push_back(Line(windows, components));
-      }
       std::string line = session[i];
       const std::string verb = Word(line, 0);
+      // Most answers come just before a command that makes the module ask.
+      if (i < playable && extra > 0) {
+        std::string before = Before(verb, line, windows);
+        if (before.empty() && i > 0 && Chance(static_cast<int>(playable))) before = Line(windows, components);
+        if (!before.empty()) {
+          --extra;
+          out.push_back(std::move(before));
+        }
+      }
       if (verb == "lock" || verb == "unlock") line = Notification(std::move(line));
       out.push_back(line);
       if (verb == "open") Remember(windows, Word(line, 1));
@@ -68,7 +73,45 @@ private:
       if (n == name) return;
     names.push_back(name);
   }
-  std::string Code() { return Pick(HostAnswerCodes()); }
+  // A class of code first (E_FAIL, another failure, S_OK, another
+  // success), then a code of it, so that each class comes as often.
+  std::string Code() {
+    const std::vector<std::string>& codes = HostAnswerCodes();
+    switch (Below(4)) {
+      case 0:
+        return codes[0];
+      case 1:
+        return codes[static_cast<std::size_t>(1 + Below(4))];
+      case 2:
+        return codes[5];
+      default:
+        return codes[static_cast<std::size_t>(6 + Below(3))];
+    }
+  }
+
+  // An answer for the call the module is about to make, now and then: the
+  // coloured window's container access or a coloured object's redraw, the
+  // compass's queries, the purge's space and Resolve, the event manager of
+  // the service the first read makes.
+  std::string Before(const std::string& verb, const std::string& line, const std::vector<std::string>& windows) {
+    if (verb == "end-transaction") {
+      if (!Chance(3)) return {};
+      return Chance(2) ? "host resolve-result=" + Code()
+                       : "host space-result=" + Code() + (Chance(3) ? "" : " space-with-failure=yes");
+    }
+    if (!Chance(5)) return {};
+    if (verb == "color") {
+      const std::string window = Word(line, 1), object = Word(line, 2);
+      const std::string name = object.substr(0, object.find(':'));
+      if (!name.empty() && name != "null" && name.find('=') == std::string::npos && Chance(3))
+        return "component-answers " + name + " redraw=" + Code();
+      return "answers " + window + " access=" + Code();
+    }
+    if ((verb == "activate" || verb == "refresh-compass") && !windows.empty())
+      return "answers " + Pick(windows) + (Chance(2) ? " behavior=" : " customization=") + Code();
+    if (verb == "read") return "host event-manager-result=" + Code();
+    return {};
+  }
 
   // A lock or unlock of a derived class, or whose ListObjects answers
   // another code.
