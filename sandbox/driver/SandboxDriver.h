@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ModuleSteps.h"
 #include "SandboxScript.h"
 #include "SandboxWorld.h"
 #include "VerbTable.h"
@@ -84,6 +85,10 @@ enum class EventKind {
   MetaObjectRequested,
   MetaClassMade,
   CommandMade,
+  // The host's step on the module itself: call ("reload": its file closed
+  // and opened again; "lookup": an interface looked up by name in the
+  // dictionary), text (what came of it, as the transcript says it).
+  Module,
 };
 
 // What a caller passed, as the host recorded it: the texts (none: null),
@@ -203,6 +208,8 @@ private:
   void HostAnswers(Command& c);
   void ComponentAnswers(Command& c);
   void HostService(Command& c);
+  void Reload(Command& c);
+  void Lookup(Command& c);
   void Close(Command& c);
   void Focus(Command& c);
   void Register(Command& c);
@@ -255,6 +262,7 @@ private:
   SandboxWorld& world_;
   DriverListener* listener_ = nullptr;
   std::vector<std::string> lateTypes_;
+  ModuleSteps module_;  // the host's handle on the module's file, for reloads
   std::vector<const VEKBaseUnknown*> redrawRequests_;
   HostCounters last_{};
   long baseline_ = 0;

@@ -196,6 +196,9 @@ constexpr ReachInfo kAfter[] = {
     {"host service: the host makes and destroys one before the module made its own", nullptr},
     {"metaclass: the service's metaclass asked for, with its arguments", nullptr},
     {"command: a service constructed, with its parent and name", nullptr},
+    {"component: placed far apart (its address shares its low 32 bits with the other far ones)", nullptr},
+    {"reload: the module unloaded and loaded again, resident, nothing changed", nullptr},
+    {"lookup: the declared interface found by name in the dictionary", nullptr},
 };
 
 static_assert(std::size(kAfter) == kReachCount - kFullScanEnd, "a description for every Reach, in its order");

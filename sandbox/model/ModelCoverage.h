@@ -159,6 +159,11 @@ enum class Reach : int {
   HostServiceWithoutModules,
   MetaObjectArguments,
   ServiceConstruction,
+  // The module itself: a component placed far apart, a reload (nothing
+  // changes), a lookup of the declared interface by name.
+  ComponentFar,
+  ModuleReloaded,
+  ModuleLookedUp,
   Count
 };
 
