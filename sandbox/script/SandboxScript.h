@@ -28,40 +28,40 @@ namespace vek_sandbox {
 enum class Verb {
   Comment,  // a line starting with '#': echoed as written
   Blank,
-  Layout,          // layout none|new
-  Open,            // open W [refuse=access,behavior,customization]
-  Close,           // close W
-  Focus,           // focus W|none
-  Register,        // register W
-  Unregister,      // unregister W
-  Component,       // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no] [at=far|near]
-  Unload,          // unload A
-  Load,            // load A
-  Container,       // container C [in=W,...]
-  Node,            // node N icon=ICON [in=C] [object=A] [parent=P]
-  Color,           // color W [OBJ[:R[,G[,B[,T]]]]]... | color W list=null
-  Reset,           // reset W
-  Draw,            // draw W
-  Display,         // display N [list=A,null,...|none] | display N single=A|null
-  Lock,            // lock A,... by=U
-  Unlock,          // unlock A,... by=U
-  Redeliver,       // redeliver
-  Refresh,         // refresh A,...
-  EndTransaction,  // end-transaction
-  Read,            // read A|null
-  Write,           // write A,... users=U,... statuses=S,...
-  WriteOrReset,    // write-or-reset A,... users=... statuses=... set=0|1
-  SetEnv,          // setenv NAME [VALUE]
-  UnsetEnv,        // unsetenv NAME
-  Activate,        // activate QUADRANT FULLID
-  RefreshCompass,  // refresh-compass [FULLID] (none: the empty identifier)
-  LateType,        // late-type T [rendering=yes|no]
-  CheckType,       // check-type T
-  Exit,            // exit
-  Answers,         // answers W [refuse=...] [update=CODE] [access=CODE]...
-  Host,            // host [event-manager=yes|no] ... [resolve-result=CODE]...
-  Reload,          // reload: the module unloaded and loaded again
-  Lookup,          // lookup NAME: an interface looked up by name in the dictionary
+  Layout,            // layout none|new
+  Open,              // open W [refuse=access,behavior,customization]
+  Close,             // close W
+  Focus,             // focus W|none
+  Register,          // register W
+  Unregister,        // unregister W
+  Component,         // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no] [at=far|near]
+  Unload,            // unload A
+  Load,              // load A
+  Container,         // container C [in=W,...]
+  Node,              // node N icon=ICON [in=C] [object=A] [parent=P]
+  Color,             // color W [OBJ[:R[,G[,B[,T]]]]]... | color W list=null
+  Reset,             // reset W
+  Draw,              // draw W
+  Display,           // display N [list=A,null,...|none] | display N single=A|null
+  Lock,              // lock A,... by=U
+  Unlock,            // unlock A,... by=U
+  Redeliver,         // redeliver
+  Refresh,           // refresh A,...
+  EndTransaction,    // end-transaction
+  Read,              // read A|null
+  Write,             // write A,... users=U,... statuses=S,...
+  WriteOrReset,      // write-or-reset A,... users=... statuses=... set=0|1
+  SetEnv,            // setenv NAME [VALUE]
+  UnsetEnv,          // unsetenv NAME
+  Activate,          // activate QUADRANT FULLID
+  RefreshCompass,    // refresh-compass [FULLID] (none: the empty identifier)
+  LateType,          // late-type T [rendering=yes|no]
+  CheckType,         // check-type T
+  Exit,              // exit
+  Answers,           // answers W [refuse=...] [update=CODE] [access=CODE]...
+  Host,              // host [event-manager=yes|no] ... [resolve-result=CODE]...
+  Reload,            // reload: the module unloaded and loaded again
+  Lookup,            // lookup NAME: an interface looked up by name in the dictionary
   ComponentAnswers,  // component-answers A [redraw=CODE] [component=CODE] [identificator=CODE]
   HostService,       // host-service
   // Not a verb: the number of them. A new verb goes above, with a row in the

@@ -81,11 +81,11 @@ private:
       case 0:
         return codes[0];
       case 1:
-        return codes[static_cast<std::size_t>(1 + Below(4))];
+        return codes[1 + static_cast<std::size_t>(Below(4))];
       case 2:
         return codes[5];
       default:
-        return codes[static_cast<std::size_t>(6 + Below(3))];
+        return codes[6 + static_cast<std::size_t>(Below(3))];
     }
   }
 
