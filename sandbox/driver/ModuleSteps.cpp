@@ -27,6 +27,7 @@ std::string ModuleSteps::Reload() {
   std::string told = ReloadHere();
   told += "; in a fresh process: ";
   if (ProbeProgram().empty()) return told + "not probed, this host has no probe program";
+  if (reloader_.Path().empty()) return told + "not probed, no loaded file holds the module";
   return told + ProbeUnload(ProbeProgram(), reloader_.Path());
 }
 

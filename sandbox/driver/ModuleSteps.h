@@ -22,7 +22,8 @@ public:
   // host could not close the module: REASON", "the host closed the module
   // but could not open it again: REASON"; then "; in a fresh process: " and
   // what the unload probe saw of the module's file (ProbeUnload), or "not
-  // probed, this host has no probe program" when none was set.
+  // probed, this host has no probe program" when none was set ("not probed,
+  // no loaded file holds the module" when the module's file was not found).
   std::string Reload();
   // The program that plays the unload probe (`PROGRAM --probe-unload
   // --module PATH`): the sandbox sets itself. For the whole process.

@@ -19,8 +19,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -162,7 +162,8 @@ std::string ThisProgram() {
 
 std::string ProbeUnload(const std::string& program, const std::string& module, double seconds) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::string("the probe could not be started: no pipe: ") + std::strerror(errno);
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return std::string("the probe could not be started: no pipe: ") + std::strerror(errno);
   pid_t child = -1;
   for (int tried = 0; tried < kStartTries; ++tried) {
     if (tried) PauseBeforeTry(tried);
@@ -184,7 +185,8 @@ std::string ProbeUnload(const std::string& program, const std::string& module, d
     // Under a sanitizer, the probe's crash is the system's: no report, no
     // leak check of a process that ends at once.
     std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    sanitizer += std::string(sanitizer.empty() ? "" : ":") + "handle_segv=0:handle_sigbus=0:handle_abort=0:detect_leaks=0";
+    sanitizer +=
+        std::string(sanitizer.empty() ? "" : ":") + "handle_segv=0:handle_sigbus=0:handle_abort=0:detect_leaks=0";
     setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {

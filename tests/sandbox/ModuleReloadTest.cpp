@@ -95,8 +95,8 @@ TEST(ModuleReload, TheSessionsReloadStepTellsWhatStaysHereAndInAFreshProcess) {
   ModuleSteps steps;
   const std::size_t calls = VEKHostTesting::DictionaryCalls().size();
   ModuleSteps::SetProbeProgram("");
-  EXPECT_EQ(steps.Reload(),
-            std::string(ModuleSteps::QuietReload()) + "; in a fresh process: not probed, this host has no probe program");
+  EXPECT_EQ(steps.Reload(), std::string(ModuleSteps::QuietReload()) +
+                                "; in a fresh process: not probed, this host has no probe program");
   ModuleSteps::SetProbeProgram(VEK_SANDBOX_PROGRAM);
   EXPECT_EQ(steps.Reload(), std::string(ModuleSteps::QuietReload()) + "; in a fresh process: " + kStays);
   ModuleSteps::SetProbeProgram("");
@@ -116,7 +116,8 @@ TEST(ModuleReload, TheUnloadProbeTellsWhetherTheModuleStays) {
   EXPECT_EQ(ProbeUnload(VEK_SANDBOX_PROGRAM, VEK_NOT_RESIDENT_MODULE),
             std::string("the module was unmapped by an unload; the probe crashed (") + crash +
                 ") looking VEKIGraphContainerAccess up after it");
-  EXPECT_EQ(ProbeUnload(VEK_SANDBOX_PROGRAM, "no-such-module.so").rfind("the probe could not load the module: ", 0), 0u);
+  EXPECT_EQ(ProbeUnload(VEK_SANDBOX_PROGRAM, "no-such-module.so").rfind("the probe could not load the module: ", 0),
+            0u);
 }
 
 #if !defined(_WIN32)
@@ -124,12 +125,13 @@ TEST(ModuleReload, TheUnloadProbeTellsWhetherTheModuleStays) {
 TEST(ModuleReload, AProbeThatSaysNothingOrDoesNotEndIsTold) {
   EXPECT_EQ(ProbeUnload("/no/such/program", ModuleFile()), "the probe ended with status 127 and said nothing");
   const std::string script = ::testing::TempDir() + "vek-probe-stand-in.sh";
-  for (const auto& [body, told] : {std::pair<const char*, const char*>{"exit 3", "the probe ended with status 3 and said nothing"},
-                                   {"exec sleep 10", "the probe did not end within 0.2 s"},
-                                   {"printf 'the module was unmapped by an unload; '; kill -SEGV $$",
-                                    "the module was unmapped by an unload; the probe crashed (SIGSEGV) looking "
-                                    "VEKIGraphContainerAccess up after it"},
-                                   {"kill -BUS $$", "the probe crashed (SIGBUS) before it could tell what an unload leaves"}}) {
+  for (const auto& [body, told] :
+       {std::pair<const char*, const char*>{"exit 3", "the probe ended with status 3 and said nothing"},
+        {"exec sleep 10", "the probe did not end within 0.2 s"},
+        {"printf 'the module was unmapped by an unload; '; kill -SEGV $$",
+         "the module was unmapped by an unload; the probe crashed (SIGSEGV) looking "
+         "VEKIGraphContainerAccess up after it"},
+        {"kill -BUS $$", "the probe crashed (SIGBUS) before it could tell what an unload leaves"}}) {
     std::FILE* file = std::fopen(script.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fprintf(file, "#!/bin/sh\n%s\n", body);
