@@ -114,6 +114,19 @@ enum class Reach : int {
   FullIdAdjacentSeparators,
   CheckTypeImplemented,
   CheckTypeNotImplemented,
+  // Allocations of the module that fail, and host calls that raise.
+  FaultAllocationFailed,
+  FaultHostCallRaised,
+  FaultColoringLoose,
+  FaultManagerMaybeMissing,
+  FaultActivationsLoose,
+  FaultColoringCertainAgain,
+  FaultDisplayDefault,
+  FaultDisplayColour,
+  FaultDisplayCutShort,
+  FaultCacheRecordLoose,
+  FaultCacheTableLoose,
+  FaultCacheCertainAgain,
   Count
 };
 
