@@ -40,6 +40,12 @@ void FaultModel::ColoringDisturbed() {
   activationsLoose_ = true;
 }
 
+void FaultModel::ColouringTakenOffByUnregister() {
+  if (activationsLoose_) flagLoose_ = true;
+}
+
+void FaultModel::FlagDecided() { flagLoose_ = false; }
+
 void FaultModel::CacheWritten(const std::vector<std::string>& keys, bool tableBefore, bool disturbed) {
   if (!disturbed) {
     if (tableLoose_) return;
@@ -64,6 +70,19 @@ void FaultModel::CacheEmptied() {
   if (AnyCacheLoose()) Reached(Reach::FaultCacheCertainAgain);
   tableLoose_ = false;
   looseKeys_.clear();
+}
+
+void FaultModel::ExitDisturbed() {
+  mayKeep_ = true;
+  tableLoose_ = true;
+}
+
+bool FaultModel::ReadAllowed(long result, const std::optional<std::string>& status,
+                             const std::optional<std::string>& user) {
+  if (result < 0) return !status && !user;
+  if (result != 0 || !status) return false;
+  if (*status == "false") return !user;
+  return *status == "true" && user.has_value();
 }
 
 bool FaultModel::IsPaletteIconName(const std::string& name) {

@@ -39,6 +39,7 @@
 // or 0 with a status "true" or "false".
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,9 +61,14 @@ public:
   // A colouring or reset (disturbed), or a draw or display that raised.
   void ColoringDisturbed();
   bool ColoringLoose() const { return coloringLoose_; }
-  // Whether the flag may differ after an unregistration that takes a
-  // colouring off.
+  // Whether the activation count may differ from the models'. Then an
+  // unregistration that takes a colouring off may leave the flag either
+  // way, until a colouring, a reset or a new manager decides it again.
   bool ActivationsLoose() const { return activationsLoose_; }
+  void ColouringTakenOffByUnregister();
+  void FlagDecided();
+  // Whether the flag, and with it every display, may differ from the models'.
+  bool FlagLoose() const { return coloringLoose_ || flagLoose_; }
   // Whether the module may keep records the models no longer have.
   bool MayKeepRecords() const { return mayKeep_; }
 
@@ -74,6 +80,8 @@ public:
   void CacheDisturbed();
   // The host exited: the cache is emptied.
   void CacheEmptied();
+  // The host's exit was disturbed: its clean-up may have been cut short.
+  void ExitDisturbed();
   bool CacheLoose(const std::string& key) const { return tableLoose_ || looseKeys_.count(key) != 0; }
   bool TableLoose() const { return tableLoose_; }
   bool AnyCacheLoose() const { return tableLoose_ || !looseKeys_.empty(); }
@@ -84,6 +92,11 @@ public:
   // have ended the display after any of these calls.
   static bool DisplayAllowed(const std::vector<std::string>& calls, const std::string& defaultIcon,
                              const std::string& secondary, bool cutShort);
+  // What a read of an uncertain record may give: E_FAIL with both outputs
+  // untouched, 0 with "false" and the user untouched, or 0 with "true" and
+  // a user.
+  static bool ReadAllowed(long result, const std::optional<std::string>& status,
+                          const std::optional<std::string>& user);
   // Whether name is the icon name of one of the palette's colours.
   static bool IsPaletteIconName(const std::string& name);
 
@@ -91,6 +104,7 @@ private:
   bool coloringLoose_ = false;
   bool managerMaybeMissing_ = false;
   bool activationsLoose_ = false;
+  bool flagLoose_ = false;
   bool mayKeep_ = false;
   bool tableLoose_ = false;
   std::set<std::string> looseKeys_;

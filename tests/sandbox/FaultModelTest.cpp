@@ -3,6 +3,7 @@
 // colouring and the cache are certain again.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ TEST(FaultModelTest, TheColouringIsCertainAgainOnceBothRegistriesAreEmpty) {
   f.UnregisterPlayed({true, true}, false, false, false);
   EXPECT_FALSE(f.ColoringLoose());
   EXPECT_TRUE(f.ActivationsLoose());  // for good
+  EXPECT_FALSE(f.FlagLoose());
+  f.ColouringTakenOffByUnregister();
+  EXPECT_TRUE(f.FlagLoose());
+  f.FlagDecided();
+  EXPECT_FALSE(f.FlagLoose());
   EXPECT_FALSE(f.MayKeepRecords());
 
   // A registration that may not have made the manager: an unregistration
@@ -72,6 +78,19 @@ TEST(FaultModelTest, TheColouringIsCertainAgainOnceBothRegistriesAreEmpty) {
   h.RegisterPlayed({true, true}, false);
   h.UnregisterPlayed({true, true}, false, false, false);
   EXPECT_TRUE(h.ColoringLoose());
+}
+
+TEST(FaultModelTest, AnUncertainRecordReadsAsARecordOrAMiss) {
+  const std::optional<std::string> none, yes = "true", no = "false", alice = "alice";
+  const long failure = static_cast<int>(0x80004005u);
+  EXPECT_TRUE(FaultModel::ReadAllowed(failure, none, none));
+  EXPECT_TRUE(FaultModel::ReadAllowed(0, no, none));
+  EXPECT_TRUE(FaultModel::ReadAllowed(0, yes, alice));
+  EXPECT_FALSE(FaultModel::ReadAllowed(failure, no, none));  // a failure writes nothing
+  EXPECT_FALSE(FaultModel::ReadAllowed(0, yes, none));           // a lock names its user
+  EXPECT_FALSE(FaultModel::ReadAllowed(0, no, alice));
+  EXPECT_FALSE(FaultModel::ReadAllowed(0, none, none));
+  EXPECT_FALSE(FaultModel::ReadAllowed(1, no, none));
 }
 
 TEST(FaultModelTest, ACacheRecordIsCertainAgainWhenWrittenOrAtExit) {
