@@ -1,13 +1,9 @@
 #include "ModelCheck.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "ModelCoverage.h"
-#include "VEKApplicationFrame.h"
-#include "VEKHostTesting.h"
 #include "VEKNavigationTree.h"
 
 namespace vek_sandbox {
@@ -16,11 +12,7 @@ namespace {
 
 constexpr int kNullId = vek_model::kNull;  // the models' null pointer
 
-std::string Hex(long code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
-  return text;
-}
+std::string Hex(long code) { return HexCode(code); }
 
 std::string Joined(const std::vector<std::string>& items) {
   if (items.empty()) return "nothing";
@@ -44,6 +36,7 @@ ModelCheck::ModelCheck(const SandboxWorld& world, Scope scope)
     : world_(world),
       scope_(scope),
       noRedraw_(world.Names().Size()),
+      unresolvable_(world.Names().Size()),
       hostReferences_(world.Names().Size()),
       isWatched_(world.Names().Size()) {}
 
@@ -83,13 +76,8 @@ bool ModelCheck::Resolves(const std::string& key) const {
   auto it = byPlm_.find(key.substr(4));
   if (it == byPlm_.end()) return false;
   for (NameId id : it->second)
-    if (const VEKPLMComponent* c = world_.Component(id); c && VEKHostTesting::Resolvable(c)) return true;
+    if (!unresolvable_[static_cast<std::size_t>(id)]) return true;
   return false;
-}
-
-int ModelCheck::CurrentLayout() const {
-  const int index = world_.LayoutIndex(VEKFrmLayout::GetCurrentLayout());
-  return index < 0 ? kNullId : index;
 }
 
 void ModelCheck::WatchComponents() {
@@ -114,7 +102,10 @@ void ModelCheck::Before(const Command& c, int index) {
   compassWindow_ = kNoName;
   if (found_ || c.verb == Verb::Comment || c.verb == Verb::Blank) return;
   const bool flag = coloring_.Flag();
-  Step(c);
+  if (const StepRow* row = Steps().Find(c.verb); !row)
+    Part(kCannotFollow, c.text, "cannot follow this command");
+  else if (row->step)
+    (this->*row->step)(c);
   if (flag && !coloring_.Flag()) flagClear_ = {c.verb, c.id, c.line};
   if (c.verb == Verb::Color) {
     coloredAt_.erase(c.id);
@@ -128,189 +119,217 @@ int ModelCheck::ColoredAt(NameId window) const {
   return it == coloredAt_.end() ? 0 : it->second;
 }
 
-void ModelCheck::Step(const Command& c) {
-  switch (c.verb) {
-    case Verb::Layout:
-    case Verb::Focus:
-    case Verb::SetEnv:
-    case Verb::UnsetEnv:
-    case Verb::Load:
-    case Verb::Comment:
-    case Verb::Blank:
-      break;
-    case Verb::Open:
-      SetRefusals(windows_[c.id], c.refuse);
-      if (!world_.OpenIn(c.id) && VEKFrmLayout::GetCurrentLayout()) cache_.WindowNotified(CurrentLayout());
-      break;
-    case Verb::Answers:
-      if (c.refuseGiven) SetRefusals(windows_[c.id], c.refuse);
-      break;
-    case Verb::Host:
-      if (c.eventManager == 0 && eventManager_) {
-        cache_.EventManagerGone();
-        eventManager_ = false;
-      }
-      if (c.eventManager == 1) eventManager_ = true;
-      if (c.refreshEvents >= 0) refreshEvents_ = c.refreshEvents == 1;
-      if (c.space >= 0) space_ = c.space == 1;
-      break;
-    case Verb::Close:
-      if (VEKFrmLayout* layout = world_.OpenIn(c.id)) cache_.WindowNotified(world_.LayoutIndex(layout));
-      break;
-    case Verb::Register:
-      coloring_.Register(c.id);
-      break;
-    case Verb::Unregister:
-      if (const auto* record = coloring_.FirstOf(c.id)) {  // the one that goes
-        for (const auto& indexed : record->index) Watch(indexed.first);
-        for (int container : record->containers) Watch(container);
-      }
-      coloring_.Unregister(c.id);
-      break;
-    case Verb::Component:
-      if (!c.plm.empty()) {
-        plm_[c.id] = c.plm;
-        byPlm_[c.plm].push_back(c.id);
-      }
-      noRedraw_[static_cast<std::size_t>(c.id)] = c.redraw ? 0 : 1;
-      HostReferences(c.id) = 1;  // the world's
-      break;
-    case Verb::Unload:
-      break;
-    case Verb::Container:
-      HostReferences(c.id) = 1;
-      for (NameId w : c.ids) {
-        windows_[w].containers.push_back(c.id);
-        ++HostReferences(c.id);
-      }
-      break;
-    case Verb::Node:
-      HostReferences(c.id) = 1;
-      if (c.containerId != kNoName) ++HostReferences(c.containerId);
-      if (c.objectId != kNoName) ++HostReferences(c.objectId);
-      Watch(c.containerId);
-      Watch(c.objectId);
-      break;
-    case Verb::Color: {
-      WindowFacts& w = windows_[c.id];
-      std::vector<int> ids;
-      std::vector<int> values[4];
-      ids.reserve(c.colors.size());
-      for (const ColorItem& item : c.colors) {
-        ids.push_back(item.id);
-        Watch(item.id);
-        for (std::size_t k = 0; k < item.values.size() && k < 4; ++k) values[k].push_back(item.values[k]);
-      }
-      if (const auto* record = coloring_.FirstOf(c.id)) {  // the one coloured
-        for (const auto& indexed : record->index) Watch(indexed.first);
-        for (int container : record->containers) Watch(container);
-      }
-      for (int container : w.containers) Watch(container);
-      ExpectRedraws(coloring_.Set(c.id, w.refuseAccess ? nullptr : &w.containers, c.nullList ? nullptr : &ids,
-                                  std::move(values[0]), std::move(values[1]), std::move(values[2]),
-                                  std::move(values[3])));
-      expectedResult_ = 0;
-      break;
-    }
-    case Verb::Reset:
-      ExpectRedraws(coloring_.Reset(c.id));
-      expectedResult_ = 0;
-      break;
-    case Verb::Draw:
-    case Verb::Display:
-      break;
-    case Verb::Lock:
-    case Verb::Unlock: {
-      if (!eventManager_) break;  // nothing publishes it
-      for (NameId id : c.ids)
-        if (id != kNoName) {
-          ++HostReferences(id);
-          Watch(id);
-        }
-      for (NameId id : keptIds_)
-        if (id != kNoName) {
-          --HostReferences(id);
-          Watch(id);
-        }
-      keptIds_ = c.ids;
-      keptId_ = ++notifications_;
-      keptLock_ = c.verb == Verb::Lock;
-      keptUser_ = c.user;
-      keptRecordable_ = c.listResult >= 0;
-      Publish();
-      for (NameId id : c.ids) Watch(id);
-      break;
-    }
-    case Verb::Redeliver:
-      if (keptId_ && eventManager_) Publish();
-      break;
-    case Verb::Refresh: {
-      std::vector<NameId> named;
-      for (NameId id : c.ids)
-        if (id != kNoName) {
-          named.push_back(id);
-          Watch(id);
-        }
-      cache_.Refresh(CacheKeys(named), !c.ids.empty());
-      break;
-    }
-    case Verb::EndTransaction:
-      // The purge may let any of the cache's records go, and with it the
-      // reference the record holds.
-      for (const auto& [key, record] : cache_.Records()) Watch(record.holder);
-      cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
-      break;
-    case Verb::Read:
-      expectedRead_ = Read(c.id);
-      Watch(c.id);
-      break;
-    case Verb::Write:
-    case Verb::WriteOrReset:
-      expectedResult_ = cache_.Write(CacheKeys(c.ids), c.users, c.statuses, c.verb == Verb::Write || c.set != 0);
-      for (NameId id : c.ids) Watch(id);
-      break;
-    case Verb::Activate:
-    case Verb::RefreshCompass: {
-      vek_model::CompassWindow compass;
-      if (VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout())
-        if (VEKFrmWindow* w = layout->GetCurrentWindow()) {
-          compassWindow_ = world_.WindowOf(w);
-          const WindowFacts& facts = windows_[compassWindow_];
-          compass.exists = true;
-          compass.behavior = !facts.refuseBehavior;
-          compass.customization = !facts.refuseCustomization;
-          compass.customizationRefusal = E_NOINTERFACE;
-          compass.updateResult = VEKHostTesting::UpdateBehaviorResult(w);
-        }
-      expectedCompass_ = c.verb == Verb::Activate ? vek_model::ActivateQuadrant(compass, c.name, c.value)
-                                                  : vek_model::RefreshCompass(compass, c.name);
-      break;
-    }
-    case Verb::LateType:
-      lateTypes_[c.name] = c.rendering;
-      break;
-    case Verb::CheckType: {
-      auto it = lateTypes_.find(c.name);
-      expectedResult_ = it != lateTypes_.end() && it->second ? 1 : 0;
-      vek_model::Reached(*expectedResult_ ? vek_model::Reach::CheckTypeImplemented
-                                          : vek_model::Reach::CheckTypeNotImplemented);
-      break;
-    }
-    case Verb::Exit:
-      cache_.Exit();
-      WatchComponents();
-      break;
-    default:
-      Part(kCannotFollow, c.text, "cannot follow this command");
-      break;
+const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
+  using M = ModelCheck;
+  static const VerbTable<StepRow> steps = {
+      {Verb::Open, &M::StepOpen},
+      {Verb::Close, &M::StepClose},
+      {Verb::Register, &M::StepRegister},
+      {Verb::Unregister, &M::StepUnregister},
+      {Verb::Component, &M::StepComponent},
+      {Verb::Unload, &M::StepLoadUnload},
+      {Verb::Load, &M::StepLoadUnload},
+      {Verb::Container, &M::StepContainer},
+      {Verb::Node, &M::StepNode},
+      {Verb::Color, &M::StepColor},
+      {Verb::Reset, &M::StepReset},
+      {Verb::Lock, &M::StepLockUnlock},
+      {Verb::Unlock, &M::StepLockUnlock},
+      {Verb::Redeliver, &M::StepRedeliver},
+      {Verb::Refresh, &M::StepRefresh},
+      {Verb::EndTransaction, &M::StepEndTransaction},
+      {Verb::Read, &M::StepRead},
+      {Verb::Write, &M::StepWrite},
+      {Verb::WriteOrReset, &M::StepWrite},
+      {Verb::LateType, &M::StepLateType},
+      {Verb::CheckType, &M::StepCheckType},
+      {Verb::Exit, &M::StepExit},
+      {Verb::Answers, &M::StepAnswers},
+      {Verb::Host, &M::StepHost},
+      // Nothing to step: the driver tells what the models need of these (the
+      // Layout, Environment and CompassTarget events).
+      {Verb::Layout, nullptr},
+      {Verb::Focus, nullptr},
+      {Verb::Draw, nullptr},
+      {Verb::Display, nullptr},
+      {Verb::SetEnv, nullptr},
+      {Verb::UnsetEnv, nullptr},
+      {Verb::Activate, nullptr},
+      {Verb::RefreshCompass, nullptr},
+  };
+  return steps;
+}
+
+void ModelCheck::StepOpen(const Command& c) {
+  windows_[c.id].refused = c.refused;
+  if (!world_.OpenIn(c.id) && currentLayout_ != kNullId) cache_.WindowNotified(currentLayout_);
+}
+
+void ModelCheck::StepAnswers(const Command& c) {
+  if (c.refuseGiven) windows_[c.id].refused = c.refused;
+}
+
+void ModelCheck::StepHost(const Command& c) {
+  if (c.eventManager == 0 && eventManager_) {
+    cache_.EventManagerGone();
+    eventManager_ = false;
+  }
+  if (c.eventManager == 1) eventManager_ = true;
+  if (c.refreshEvents >= 0) refreshEvents_ = c.refreshEvents == 1;
+  if (c.space >= 0) space_ = c.space == 1;
+}
+
+void ModelCheck::StepClose(const Command& c) {
+  if (VEKFrmLayout* layout = world_.OpenIn(c.id)) cache_.WindowNotified(world_.LayoutIndex(layout));
+}
+
+void ModelCheck::StepRegister(const Command& c) { coloring_.Register(c.id); }
+
+void ModelCheck::StepUnregister(const Command& c) {
+  if (const auto* record = coloring_.FirstOf(c.id)) {  // the one that goes
+    for (const auto& indexed : record->index) Watch(indexed.first);
+    for (int container : record->containers) Watch(container);
+  }
+  coloring_.Unregister(c.id);
+}
+
+void ModelCheck::StepComponent(const Command& c) {
+  if (!c.plm.empty()) {
+    plm_[c.id] = c.plm;
+    byPlm_[c.plm].push_back(c.id);
+  }
+  noRedraw_[static_cast<std::size_t>(c.id)] = c.redraw ? 0 : 1;
+  unresolvable_[static_cast<std::size_t>(c.id)] = c.resolvable ? 0 : 1;
+  HostReferences(c.id) = 1;  // the world's
+}
+
+void ModelCheck::StepLoadUnload(const Command& c) {
+  unresolvable_[static_cast<std::size_t>(c.id)] = c.verb == Verb::Load ? 0 : 1;
+}
+
+void ModelCheck::StepContainer(const Command& c) {
+  HostReferences(c.id) = 1;
+  for (NameId w : c.ids) {
+    windows_[w].containers.push_back(c.id);
+    ++HostReferences(c.id);
   }
 }
 
-void ModelCheck::SetRefusals(WindowFacts& w, const std::vector<std::string>& refuse) {
-  auto refused = [&](const char* word) { return std::find(refuse.begin(), refuse.end(), word) != refuse.end(); };
-  w.refuseAccess = refused("access");
-  w.refuseBehavior = refused("behavior");
-  w.refuseCustomization = refused("customization");
+void ModelCheck::StepNode(const Command& c) {
+  HostReferences(c.id) = 1;
+  if (c.containerId != kNoName) ++HostReferences(c.containerId);
+  if (c.objectId != kNoName) ++HostReferences(c.objectId);
+  Watch(c.containerId);
+  Watch(c.objectId);
+}
+
+void ModelCheck::StepColor(const Command& c) {
+  WindowFacts& w = windows_[c.id];
+  std::vector<int> ids;
+  std::vector<int> values[4];
+  ids.reserve(c.colors.size());
+  for (const ColorItem& item : c.colors) {
+    ids.push_back(item.id);
+    Watch(item.id);
+    for (std::size_t k = 0; k < item.values.size() && k < 4; ++k) values[k].push_back(item.values[k]);
+  }
+  if (const auto* record = coloring_.FirstOf(c.id)) {  // the one coloured
+    for (const auto& indexed : record->index) Watch(indexed.first);
+    for (int container : record->containers) Watch(container);
+  }
+  for (int container : w.containers) Watch(container);
+  ExpectRedraws(coloring_.Set(c.id, w.Refuses(Refusable::Access) ? nullptr : &w.containers, c.nullList ? nullptr : &ids,
+                              std::move(values[0]), std::move(values[1]), std::move(values[2]), std::move(values[3])));
+  expectedResult_ = 0;
+}
+
+void ModelCheck::StepReset(const Command& c) {
+  ExpectRedraws(coloring_.Reset(c.id));
+  expectedResult_ = 0;
+}
+
+void ModelCheck::StepLockUnlock(const Command& c) {
+  if (!eventManager_) return;  // nothing publishes it
+  for (NameId id : c.ids)
+    if (id != kNoName) {
+      ++HostReferences(id);
+      Watch(id);
+    }
+  for (NameId id : keptIds_)
+    if (id != kNoName) {
+      --HostReferences(id);
+      Watch(id);
+    }
+  keptIds_ = c.ids;
+  keptId_ = ++notifications_;
+  keptLock_ = c.verb == Verb::Lock;
+  keptUser_ = c.user;
+  keptRecordable_ = c.listResult >= 0;
+  Publish();
+  for (NameId id : c.ids) Watch(id);
+}
+
+void ModelCheck::StepRedeliver(const Command&) {
+  if (keptId_ && eventManager_) Publish();
+}
+
+void ModelCheck::StepRefresh(const Command& c) {
+  std::vector<NameId> named;
+  for (NameId id : c.ids)
+    if (id != kNoName) {
+      named.push_back(id);
+      Watch(id);
+    }
+  cache_.Refresh(CacheKeys(named), !c.ids.empty());
+}
+
+void ModelCheck::StepEndTransaction(const Command&) {
+  // The purge may let any of the cache's records go, and with it the
+  // reference the record holds.
+  for (const auto& [key, record] : cache_.Records()) Watch(record.holder);
+  cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
+}
+
+void ModelCheck::StepRead(const Command& c) {
+  expectedRead_ = Read(c.id);
+  Watch(c.id);
+}
+
+void ModelCheck::StepWrite(const Command& c) {
+  expectedResult_ = cache_.Write(CacheKeys(c.ids), c.users, c.statuses, c.verb == Verb::Write || c.set != 0);
+  for (NameId id : c.ids) Watch(id);
+}
+
+void ModelCheck::StepLateType(const Command& c) { lateTypes_[c.name] = c.rendering; }
+
+void ModelCheck::StepCheckType(const Command& c) {
+  auto it = lateTypes_.find(c.name);
+  expectedResult_ = it != lateTypes_.end() && it->second ? 1 : 0;
+  vek_model::Reached(*expectedResult_ ? vek_model::Reach::CheckTypeImplemented
+                                      : vek_model::Reach::CheckTypeNotImplemented);
+}
+
+void ModelCheck::StepExit(const Command&) {
+  cache_.Exit();
+  WatchComponents();
+}
+
+// The driver names the window the call reaches, before the call.
+void ModelCheck::OnCompassTarget(const Event& e) {
+  if (!command_) return;
+  vek_model::CompassWindow compass;
+  if (e.count) {
+    compassWindow_ = e.subject;
+    const WindowFacts& facts = windows_[compassWindow_];
+    compass.exists = true;
+    compass.behavior = !facts.Refuses(Refusable::Behavior);
+    compass.customization = !facts.Refuses(Refusable::Customization);
+    compass.customizationRefusal = E_NOINTERFACE;
+    compass.updateResult = e.code;
+  }
+  const Command& c = *command_;
+  expectedCompass_ = c.verb == Verb::Activate ? vek_model::ActivateQuadrant(compass, c.name, c.value)
+                                              : vek_model::RefreshCompass(compass, c.name);
 }
 
 // The kept notification reaches the service (when it is subscribed), which
@@ -331,17 +350,16 @@ int ModelCheck::RememberedReferences(NameId component) const {
 }
 
 vek_model::CacheReading ModelCheck::Read(NameId component) {
-  return cache_.Read(CacheKey(component), std::getenv("PSD_NO_RESERVE_CACHE") != nullptr, CurrentLayout(),
-                     eventManager_, refreshEvents_);
+  return cache_.Read(CacheKey(component), noReserveCache_, currentLayout_, eventManager_, refreshEvents_);
 }
 
 // What a display of the node with these candidates must call.
-void ModelCheck::ExpectDisplay(NameId node, const std::vector<int>& candidates,
+void ModelCheck::ExpectDisplay(const Event& e, const std::vector<int>& candidates,
                                std::vector<std::string>& expected) const {
-  const VEKGraphNode* n = world_.Node(node);
-  const std::string icon = n ? VEKHostTesting::DefaultIcon(n).Str() : "";
+  static const std::string kNoIcon;
+  const std::string& icon = e.defaultIcon ? *e.defaultIcon : kNoIcon;
   expected.emplace_back("ResetNodePixmaps");
-  if (std::optional<std::string> colour = coloring_.ColorIcon(world_.ContainerOf(node), candidates, drawn_)) {
+  if (std::optional<std::string> colour = coloring_.ColorIcon(world_.ContainerOf(e.subject), candidates, drawn_)) {
     expected.push_back("SetNodePixmap(" + *colour + ")");
     expected.push_back("SetNodeSecondaryPixmap(" + std::string(VEKGraphNode::isPixmapNameValid(icon.c_str())) +
                        ",0,0,1)");
@@ -354,15 +372,15 @@ void ModelCheck::CompareDisplay(const Event& e) {
   std::vector<std::string> expected;
   const NameId object = world_.ObjectOf(e.subject);
   if (e.kind == EventKind::Row || e.pixmaps == PixmapCause::Repaint) {
-    ExpectDisplay(e.subject, object == kNoName ? std::vector<int>{} : std::vector<int>{object}, expected);
+    ExpectDisplay(e, object == kNoName ? std::vector<int>{} : std::vector<int>{object}, expected);
   } else if (e.pixmaps == PixmapCause::Display && command_) {
     const Command& c = *command_;
     if (c.via == DisplayVia::Single) {
-      if (c.ids.front() != kNoName) ExpectDisplay(e.subject, {c.ids.front()}, expected);
+      if (c.ids.front() != kNoName) ExpectDisplay(e, {c.ids.front()}, expected);
     } else if (c.via == DisplayVia::Default) {
-      ExpectDisplay(e.subject, object == kNoName ? std::vector<int>{} : std::vector<int>{object}, expected);
+      ExpectDisplay(e, object == kNoName ? std::vector<int>{} : std::vector<int>{object}, expected);
     } else {
-      ExpectDisplay(e.subject, Ints(c.ids), expected);
+      ExpectDisplay(e, Ints(c.ids), expected);
     }
   }
   if (e.calls != expected)
@@ -377,6 +395,8 @@ void ModelCheck::CompareRead(const CacheAnswer& got, const vek_model::CacheReadi
          ReadingText(expected.result, expected.lockStatus, expected.lockUser));
 }
 
+// Each comparison that takes more than a line is a function of its own,
+// named after its event.
 void ModelCheck::OnEvent(const Event& e) {
   if (found_) return;
   switch (e.kind) {
@@ -384,100 +404,125 @@ void ModelCheck::OnEvent(const Event& e) {
     case EventKind::EndOfScript:
     case EventKind::HostChange:
       break;
+    case EventKind::Layout:
+      currentLayout_ = e.code < 0 ? kNullId : static_cast<int>(e.code);
+      break;
+    case EventKind::CompassTarget:
+      OnCompassTarget(e);
+      break;
+    case EventKind::Environment:
+      if (e.text == "PSD_NO_RESERVE_CACHE") noReserveCache_ = e.code != 0;
+      break;
+    case EventKind::Result:
+      OnResult(e);
+      break;
+    case EventKind::Raised:
+      Part("exception", e.text, "no exception");
+      break;
+    case EventKind::HostFault:
+      Part("host fault", e.text, "no host fault");
+      break;
+    case EventKind::Pixmaps:
+      CompareDisplay(e);
+      break;
     case EventKind::TreeBegin:
       drawn_ = e.subject;
       break;
     case EventKind::TreeEnd:
       drawn_ = kNoName;
       break;
-    case EventKind::Raised:
-      Part("exception", e.text, "no exception");
+    case EventKind::Row:
+      OnRow(e);
       break;
     case EventKind::NoTreeUpdate:
       Part("host", NameOf(e.subject) + " does not answer VEKIPLMCompassTreeUpdate", "the adapter");
       break;
-    case EventKind::Result:
-      if (e.call == "getCacheValue") {
-        if (expectedRead_) CompareRead(e.answer, *expectedRead_, e.subject);
-      } else if (e.call == "ActivateQuadrantById" || e.call == "RefreshCompass") {
-        if (expectedCompass_) {
-          // Calls on another window's compass came as Compass events, and parted there.
-          if (compassWindow_ != kNoName && !expectedCompass_->calls.empty())
-            Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));
-          else if (e.code != expectedCompass_->result)
-            Part("result", "compass call = " + Hex(e.code), Hex(expectedCompass_->result));
-        }
-      } else if (e.call == "CheckQuadrantImplementation") {
-        if (expectedResult_ && e.code != *expectedResult_)
-          Part("result", e.text + " = " + std::to_string(e.code), std::to_string(*expectedResult_));
-      } else if (expectedResult_ && e.code != *expectedResult_) {
-        Part("result", e.call + " = " + Hex(e.code), Hex(*expectedResult_));
-      }
+    case EventKind::Compass:
+      OnCompass(e);
       break;
-    case EventKind::Pixmaps:
-      CompareDisplay(e);
-      break;
-    case EventKind::Row: {
-      CompareDisplay(e);
-      // The drawn tree shows the lock status while the cache is on.
-      const NameId object = world_.ObjectOf(e.subject);
-      if (object == kNoName || found_) break;
-      const bool on = e.lock.state != LockLook::CacheOff;
-      if (on != cache_.Active())
-        Part("cache", std::string("isLockCacheActive() = ") + (on ? "1" : "0"), cache_.Active() ? "1" : "0");
-      if (e.lock.state == LockLook::Unreadable)
-        Part("exception", "getCacheValue of a drawn node raised", "no exception");
-      if (e.lock.state == LockLook::Read) {
-        vek_model::CacheReading expected = Read(object);
-        if (expected.lockUser && expected.lockUser->empty()) expected.lockUser.reset();
-        if (expected.lockStatus && expected.lockStatus->empty()) expected.lockStatus.reset();
-        CompareRead(e.lock.answer, expected, object);
-      }
-      break;
-    }
     case EventKind::Redraw:
       gotRedraws_.emplace_back(e.subject, static_cast<int>(e.count));
       break;
-    case EventKind::Compass: {
-      // Only an activation or a refresh of the compass calls it, and only
-      // the current window's.
-      const bool expected = expectedCompass_ && e.subject == compassWindow_;
-      const std::vector<std::string> none;
-      const std::vector<std::string>& want = expected ? expectedCompass_->calls : none;
-      if (e.calls != want) Part("compass", "compass of " + NameOf(e.subject) + ": " + Joined(e.calls), Joined(want));
-      if (expected) compassWindow_ = kNoName;  // compared
+    case EventKind::References:
+      OnReferences(e);
       break;
-    }
-    case EventKind::HostFault:
-      Part("host fault", e.text, "no host fault");
-      break;
-    case EventKind::References: {
-      long want = hostReferences_[static_cast<std::size_t>(e.subject)];
-      if (world_.Names().Kind(e.subject) == NameKind::Component)
-        want += coloring_.ObjectReferences(e.subject) + cache_.References(e.subject) + RememberedReferences(e.subject);
-      else
-        want += coloring_.ContainerReferences(e.subject);
-      if (e.count != want)
-        PartQuietly("references", NameOf(e.subject) + " holds " + std::to_string(e.count) + " references",
-                    std::to_string(want) + " (" + std::to_string(hostReferences_[static_cast<std::size_t>(e.subject)]) +
-                        " of the host)");
-      break;
-    }
     case EventKind::State:
-      if ((e.state.flag != 0) != coloring_.Flag())
-        Part("flag", "g_bIsOneQuadrantActivated " + std::to_string(e.state.flag), coloring_.Flag() ? "1" : "0");
-      else if (e.state.cacheActive != cache_.Active())
-        Part("cache", std::string("isLockCacheActive() = ") + (e.state.cacheActive ? "1" : "0"),
-             cache_.Active() ? "1" : "0");
-      else if (e.state.transactionSubscriptions != cache_.TransactionSubscriptions())
-        Part("cache", std::to_string(e.state.transactionSubscriptions) + " end-of-transaction subscription(s)",
-             std::to_string(cache_.TransactionSubscriptions()));
+      OnState(e);
       break;
     case EventKind::LiveLeft:
       if (holdsNothing_ && e.count != 0)
         Part("live components", std::to_string(e.count) + " left alive after the host exited", "none");
       break;
   }
+}
+
+void ModelCheck::OnResult(const Event& e) {
+  if (e.call == "getCacheValue") {
+    if (expectedRead_) CompareRead(e.answer, *expectedRead_, e.subject);
+  } else if (e.call == "ActivateQuadrantById" || e.call == "RefreshCompass") {
+    if (expectedCompass_) {
+      // Calls on another window's compass came as Compass events, and parted there.
+      if (compassWindow_ != kNoName && !expectedCompass_->calls.empty())
+        Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));
+      else if (e.code != expectedCompass_->result)
+        Part("result", "compass call = " + Hex(e.code), Hex(expectedCompass_->result));
+    }
+  } else if (e.call == "CheckQuadrantImplementation") {
+    if (expectedResult_ && e.code != *expectedResult_)
+      Part("result", e.text + " = " + std::to_string(e.code), std::to_string(*expectedResult_));
+  } else if (expectedResult_ && e.code != *expectedResult_) {
+    Part("result", e.call + " = " + Hex(e.code), Hex(*expectedResult_));
+  }
+}
+
+void ModelCheck::OnRow(const Event& e) {
+  CompareDisplay(e);
+  // The drawn tree shows the lock status while the cache is on.
+  const NameId object = world_.ObjectOf(e.subject);
+  if (object == kNoName || found_) return;
+  const bool on = e.lock.state != LockLook::CacheOff;
+  if (on != cache_.Active())
+    Part("cache", std::string("isLockCacheActive() = ") + (on ? "1" : "0"), cache_.Active() ? "1" : "0");
+  if (e.lock.state == LockLook::Unreadable) Part("exception", "getCacheValue of a drawn node raised", "no exception");
+  if (e.lock.state == LockLook::Read) {
+    vek_model::CacheReading expected = Read(object);
+    if (expected.lockUser && expected.lockUser->empty()) expected.lockUser.reset();
+    if (expected.lockStatus && expected.lockStatus->empty()) expected.lockStatus.reset();
+    CompareRead(e.lock.answer, expected, object);
+  }
+}
+
+void ModelCheck::OnCompass(const Event& e) {
+  // Only an activation or a refresh of the compass calls it, and only the
+  // current window's.
+  const bool expected = expectedCompass_ && e.subject == compassWindow_;
+  const std::vector<std::string> none;
+  const std::vector<std::string>& want = expected ? expectedCompass_->calls : none;
+  if (e.calls != want) Part("compass", "compass of " + NameOf(e.subject) + ": " + Joined(e.calls), Joined(want));
+  if (expected) compassWindow_ = kNoName;  // compared
+}
+
+void ModelCheck::OnReferences(const Event& e) {
+  long want = hostReferences_[static_cast<std::size_t>(e.subject)];
+  if (world_.Names().Kind(e.subject) == NameKind::Component)
+    want += coloring_.ObjectReferences(e.subject) + cache_.References(e.subject) + RememberedReferences(e.subject);
+  else
+    want += coloring_.ContainerReferences(e.subject);
+  if (e.count != want)
+    PartQuietly("references", NameOf(e.subject) + " holds " + std::to_string(e.count) + " references",
+                std::to_string(want) + " (" + std::to_string(hostReferences_[static_cast<std::size_t>(e.subject)]) +
+                    " of the host)");
+}
+
+void ModelCheck::OnState(const Event& e) {
+  if ((e.state.flag != 0) != coloring_.Flag())
+    Part("flag", "g_bIsOneQuadrantActivated " + std::to_string(e.state.flag), coloring_.Flag() ? "1" : "0");
+  else if (e.state.cacheActive != cache_.Active())
+    Part("cache", std::string("isLockCacheActive() = ") + (e.state.cacheActive ? "1" : "0"),
+         cache_.Active() ? "1" : "0");
+  else if (e.state.transactionSubscriptions != cache_.TransactionSubscriptions())
+    Part("cache", std::to_string(e.state.transactionSubscriptions) + " end-of-transaction subscription(s)",
+         std::to_string(cache_.TransactionSubscriptions()));
 }
 
 void ModelCheck::Ask(SandboxDriver& driver) {

@@ -80,25 +80,57 @@ public:
 
 private:
   struct WindowFacts {
-    bool refuseAccess = false, refuseBehavior = false, refuseCustomization = false;
+    unsigned refused = 0;         // Bit(Refusable) of each interface it refuses
     std::vector<int> containers;  // what it hands out
+    bool Refuses(Refusable r) const { return (refused & Bit(r)) != 0; }
   };
+  // How the models step with each verb: one row a verb (ModelCheck.cpp). A
+  // verb without a row is one they cannot follow.
+  struct StepRow {
+    Verb verb = Verb::Count;
+    void (ModelCheck::*step)(const Command& c) = nullptr;  // null: nothing changes
+  };
+  static const VerbTable<StepRow>& Steps();
 
   void Part(const std::string& what, const std::string& module, const std::string& model);
   void PartQuietly(const std::string& what, const std::string& module, const std::string& model);
-  void Step(const Command& c);
-  static void SetRefusals(WindowFacts& w, const std::vector<std::string>& refuse);
+  void StepOpen(const Command& c);
+  void StepAnswers(const Command& c);
+  void StepHost(const Command& c);
+  void StepClose(const Command& c);
+  void StepRegister(const Command& c);
+  void StepUnregister(const Command& c);
+  void StepComponent(const Command& c);
+  void StepLoadUnload(const Command& c);
+  void StepContainer(const Command& c);
+  void StepNode(const Command& c);
+  void StepColor(const Command& c);
+  void StepReset(const Command& c);
+  void StepLockUnlock(const Command& c);
+  void StepRedeliver(const Command& c);
+  void StepRefresh(const Command& c);
+  void StepEndTransaction(const Command& c);
+  void StepRead(const Command& c);
+  void StepWrite(const Command& c);
+  void StepLateType(const Command& c);
+  void StepCheckType(const Command& c);
+  void StepExit(const Command& c);
+  void OnResult(const Event& e);
+  void OnRow(const Event& e);
+  void OnCompass(const Event& e);
+  void OnCompassTarget(const Event& e);
+  void OnReferences(const Event& e);
+  void OnState(const Event& e);
   void Publish();
   int RememberedReferences(NameId component) const;
   vek_model::CacheReading Read(NameId component);
-  void ExpectDisplay(NameId node, const std::vector<int>& candidates, std::vector<std::string>& expected) const;
+  void ExpectDisplay(const Event& e, const std::vector<int>& candidates, std::vector<std::string>& expected) const;
   void CompareDisplay(const Event& e);
   void CompareRead(const CacheAnswer& got, const vek_model::CacheReading& expected, NameId component);
   void ExpectRedraws(const std::vector<int>& asked);
   vek_model::CacheComponent CacheKey(NameId id) const;
   std::vector<vek_model::CacheComponent> CacheKeys(const std::vector<NameId>& ids) const;
   bool Resolves(const std::string& key) const;
-  int CurrentLayout() const;
   std::string NameOf(NameId id) const;
   int& HostReferences(NameId id);
   void Watch(NameId id);
@@ -112,6 +144,7 @@ private:
   std::unordered_map<NameId, std::string> plm_;                 // components with a PLM identity
   std::unordered_map<std::string, std::vector<NameId>> byPlm_;  // the same, by identity
   std::vector<unsigned char> noRedraw_;                         // by component id
+  std::vector<unsigned char> unresolvable_;                     // by component id: not in the 3D space
   std::vector<int> hostReferences_;                             // held by the sandbox's world, by id
   std::unordered_map<std::string, bool> lateTypes_;
   // The notification kept for a redeliver.
@@ -124,6 +157,9 @@ private:
   std::vector<NameId> rememberedIds_;
   // What the application answers now.
   bool eventManager_ = true, refreshEvents_ = true, space_ = true;
+  // What the driver told of the host: the current layout, PSD_NO_RESERVE_CACHE.
+  int currentLayout_ = vek_model::kNull;
+  bool noReserveCache_ = false;
   NameId drawn_ = kNoName;  // the window whose tree is being drawn
   // The command being played, and what it must show.
   const Command* command_ = nullptr;

@@ -1,9 +1,9 @@
 #include "SandboxDriver.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
@@ -47,6 +47,14 @@ VEKIPLMCompassTreeUpdate* TreeUpdateOf(VEKFrmWindow* window, HRESULT& hr) {
 }
 
 VEKBaseUnknown* MakeTreeUpdateAdapter() { return new VEKAuthoringCompassTreeUpdateAdapter; }
+
+// The IID of each interface of kRefusable, in its order.
+const IID* const kRefusableIids[] = {&IID_VEKIGraphContainerAccess, &IID_VEKIPLMCompassBehaviorMngt,
+                                     &IID_VEKIPLMCompassQuadrantsCustomizationMngt};
+static_assert(std::size(kRefusableIids) == std::size(kRefusable));
+
+// The environment variables the module reads.
+const char* const kModuleVariables[] = {"PSD_NO_RESERVE_CACHE"};
 
 }  // namespace
 
@@ -101,29 +109,81 @@ void SandboxDriver::Start(DriverListener& listener) {
   VEKHostTesting::SetCurrentLayout(world_.NewLayout());
   VEKHostTesting::SetRedrawListener([this](VEKBaseUnknown* object) { redrawRequests_.push_back(object); });
   last_ = Counters();
+  ReportLayout();
+  for (const char* name : kModuleVariables) ReportEnvironment(name);
+}
+
+// How each verb is played. A verb without a row is a comment or a blank
+// line: nothing to play.
+const VerbTable<SandboxDriver::Play>& SandboxDriver::Plays() {
+  using D = SandboxDriver;
+  // Whose compass calls are reported: the verb's own (the compass utilities
+  // report them before their result), or those after any command.
+  constexpr bool kOwnCompassCalls = true, kCompassCallsAfter = false;
+  static const VerbTable<Play> plays = {
+      {Verb::Layout, &D::Layout, kCompassCallsAfter},
+      {Verb::Open, &D::Open, kCompassCallsAfter},
+      {Verb::Close, &D::Close, kCompassCallsAfter},
+      {Verb::Focus, &D::Focus, kCompassCallsAfter},
+      {Verb::Register, &D::Register, kCompassCallsAfter},
+      {Verb::Unregister, &D::Unregister, kCompassCallsAfter},
+      {Verb::Component, &D::Component, kCompassCallsAfter},
+      {Verb::Unload, &D::LoadUnload, kCompassCallsAfter},
+      {Verb::Load, &D::LoadUnload, kCompassCallsAfter},
+      {Verb::Container, &D::Container, kCompassCallsAfter},
+      {Verb::Node, &D::Node, kCompassCallsAfter},
+      {Verb::Color, &D::Color, kCompassCallsAfter},
+      {Verb::Reset, &D::Reset, kCompassCallsAfter},
+      {Verb::Draw, &D::Draw, kCompassCallsAfter},
+      {Verb::Display, &D::Display, kCompassCallsAfter},
+      {Verb::Lock, &D::LockUnlock, kCompassCallsAfter},
+      {Verb::Unlock, &D::LockUnlock, kCompassCallsAfter},
+      {Verb::Redeliver, &D::Redeliver, kCompassCallsAfter},
+      {Verb::Refresh, &D::Refresh, kCompassCallsAfter},
+      {Verb::EndTransaction, &D::EndTransaction, kCompassCallsAfter},
+      {Verb::Read, &D::Read, kCompassCallsAfter},
+      {Verb::Write, &D::Write, kCompassCallsAfter},
+      {Verb::WriteOrReset, &D::Write, kCompassCallsAfter},
+      {Verb::SetEnv, &D::SetEnv, kCompassCallsAfter},
+      {Verb::UnsetEnv, &D::SetEnv, kCompassCallsAfter},
+      {Verb::Activate, &D::Activate, kOwnCompassCalls},
+      {Verb::RefreshCompass, &D::Activate, kOwnCompassCalls},
+      {Verb::LateType, &D::LateType, kCompassCallsAfter},
+      {Verb::CheckType, &D::CheckType, kCompassCallsAfter},
+      {Verb::Exit, &D::ExitCommand, kCompassCallsAfter},
+      {Verb::Answers, &D::Answers, kCompassCallsAfter},
+      {Verb::Host, &D::HostAnswers, kCompassCallsAfter},
+  };
+  return plays;
 }
 
 void SandboxDriver::Run(Command& c, DriverListener& listener) {
   listener_ = &listener;
-  if (c.verb == Verb::Comment || c.verb == Verb::Blank) return;
-  Dispatch(c);
+  const Play* row = Plays().Find(c.verb);
+  if (!row) return;
+  if (row->play) (this->*row->play)(c);
   AfterCommand(&c);
 }
 
 void SandboxDriver::AfterCommand(const Command* c) {
   Repaint();
-  ReportStrayCalls();
-  if (!c || (c->verb != Verb::Activate && c->verb != Verb::RefreshCompass)) ReportCompassCalls();
+  std::vector<NameId> touched = world_.TakeTouchedNodes();
+  std::sort(touched.begin(), touched.end());
+  ReportStrayCalls(touched);
+  if (const Play* row = c ? Plays().Find(c->verb) : nullptr; !row || !row->reportsCompass) {
+    // Only a window whose compass was handed out can have been called.
+    std::vector<NameId> watched = world_.TakeWatchedWindows();
+    std::sort(watched.begin(), watched.end());
+    ReportCompassCalls(watched);
+  }
   ReportHostChanges();
   ReportHostFaults();
 }
 
 // Pixmap calls made outside a display the sandbox asked for (those it asked
-// for were taken as they were shown), in the order the nodes were declared.
-void SandboxDriver::ReportStrayCalls() {
-  std::vector<NameId> touched = world_.TakeTouchedNodes();
-  std::sort(touched.begin(), touched.end());
-  for (NameId n : touched) {
+// for were taken as they were shown), of these nodes in this order.
+void SandboxDriver::ReportStrayCalls(const std::vector<NameId>& nodes) {
+  for (NameId n : nodes) {
     Event e;
     e.kind = EventKind::Pixmaps;
     e.pixmaps = PixmapCause::Stray;
@@ -133,119 +193,77 @@ void SandboxDriver::ReportStrayCalls() {
   }
 }
 
-void SandboxDriver::Dispatch(Command& c) {
-  switch (c.verb) {
-    case Verb::Layout:
-      if (c.name == kNone) {
-        VEKHostTesting::SetCurrentLayout(nullptr);
-        Note("no current layout");
-      } else {
-        VEKHostTesting::SetCurrentLayout(world_.NewLayout());
-        Note("a new layout is current");
-      }
-      break;
-    case Verb::Open:
-      Open(c);
-      break;
-    case Verb::Close:
-      Close(c);
-      break;
-    case Verb::Focus:
-      Focus(c);
-      break;
-    case Verb::Register:
-      Guarded("RegisterWindow", [&] { VEKCompassInTreeEnabler::RegisterWindow(world_.Window(c.id)); });
-      break;
-    case Verb::Unregister:
-      Guarded("UnregisterWindow", [&] { VEKCompassInTreeEnabler::UnregisterWindow(world_.Window(c.id)); });
-      break;
-    case Verb::Component:
-      world_.AddComponent(c.id, c.plm, c.redraw, c.resolvable);
-      break;
-    case Verb::Unload:
-      if (VEKPLMComponent* comp = world_.Component(c.id)) VEKHostTesting::SetResolvable(comp, false);
-      Note(c.name + " no longer resolves in the 3D space");
-      break;
-    case Verb::Load:
-      if (VEKPLMComponent* comp = world_.Component(c.id)) VEKHostTesting::SetResolvable(comp, true);
-      Note(c.name + " resolves in the 3D space again");
-      break;
-    case Verb::Answers:
-      Answers(c);
-      break;
-    case Verb::Host:
-      HostAnswers(c);
-      break;
-    case Verb::Container:
-      world_.AddContainer(c.id, c.ids);
-      break;
-    case Verb::Node:
-      world_.AddNode(c.id, c.containerId, c.objectId, c.icon, c.parentId);
-      break;
-    case Verb::Color:
-      Color(c);
-      break;
-    case Verb::Reset:
-      Reset(c);
-      break;
-    case Verb::Draw:
-      Draw(c);
-      break;
-    case Verb::Display:
-      Display(c);
-      break;
-    case Verb::Lock:
-      LockUnlock(c, 1);
-      break;
-    case Verb::Unlock:
-      LockUnlock(c, 0);
-      break;
-    case Verb::Redeliver:
-      Redeliver();
-      break;
-    case Verb::Refresh:
-      Refresh(c);
-      break;
-    case Verb::EndTransaction:
-      Note("the application ends the transaction");
-      Guarded("the end of the transaction", [] { VEKHostTesting::EndTransaction(VEKApplication::MainApplication()); });
-      break;
-    case Verb::Read:
-      Read(c);
-      break;
-    case Verb::Write:
-    case Verb::WriteOrReset:
-      Write(c);
-      break;
-    case Verb::SetEnv:
-    case Verb::UnsetEnv:
-      SetEnv(c);
-      break;
-    case Verb::Activate:
-    case Verb::RefreshCompass:
-      Activate(c);
-      break;
-    case Verb::LateType:
-      LateType(c);
-      break;
-    case Verb::CheckType: {
-      unsigned char found = 0;
-      if (Guarded("CheckQuadrantImplementation", [&] {
-            found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str()));
-          }))
-        ResultOf("CheckQuadrantImplementation", "CheckQuadrantImplementation(\"" + c.name + "\")", found);
-      break;
-    }
-    case Verb::Exit:
-      Exit();
-      break;
-    case Verb::Comment:
-    case Verb::Blank:
-      break;
+void SandboxDriver::ReportCompassCalls(const std::vector<NameId>& windows) {
+  for (NameId w : windows) {
+    Event e;
+    e.kind = EventKind::Compass;
+    e.subject = w;
+    e.calls.swap(VEKHostTesting::CompassCalls(world_.Window(w)));
+    if (!e.calls.empty()) Emit(e);
   }
 }
 
-void SandboxDriver::SetEnv(const Command& c) {
+void SandboxDriver::ReportLayout() {
+  Event e;
+  e.kind = EventKind::Layout;
+  e.code = world_.LayoutIndex(VEKFrmLayout::GetCurrentLayout());
+  Emit(e);
+}
+
+void SandboxDriver::ReportEnvironment(const char* name) {
+  Event e;
+  e.kind = EventKind::Environment;
+  e.text = name;
+  const char* value = std::getenv(name);
+  e.code = value ? 1 : 0;
+  if (value) e.call = value;
+  Emit(e);
+}
+
+void SandboxDriver::Layout(Command& c) {
+  if (c.name == kNone) {
+    VEKHostTesting::SetCurrentLayout(nullptr);
+    Note("no current layout");
+  } else {
+    VEKHostTesting::SetCurrentLayout(world_.NewLayout());
+    Note("a new layout is current");
+  }
+  ReportLayout();
+}
+
+void SandboxDriver::Register(Command& c) {
+  Guarded("RegisterWindow", [&] { VEKCompassInTreeEnabler::RegisterWindow(world_.Window(c.id)); });
+}
+
+void SandboxDriver::Unregister(Command& c) {
+  Guarded("UnregisterWindow", [&] { VEKCompassInTreeEnabler::UnregisterWindow(world_.Window(c.id)); });
+}
+
+void SandboxDriver::Component(Command& c) { world_.AddComponent(c.id, c.plm, c.redraw, c.resolvable); }
+
+void SandboxDriver::LoadUnload(Command& c) {
+  const bool load = c.verb == Verb::Load;
+  if (VEKPLMComponent* comp = world_.Component(c.id)) VEKHostTesting::SetResolvable(comp, load);
+  Note(c.name + (load ? " resolves in the 3D space again" : " no longer resolves in the 3D space"));
+}
+
+void SandboxDriver::Container(Command& c) { world_.AddContainer(c.id, c.ids); }
+
+void SandboxDriver::Node(Command& c) { world_.AddNode(c.id, c.containerId, c.objectId, c.icon, c.parentId); }
+
+void SandboxDriver::EndTransaction(Command&) {
+  Note("the application ends the transaction");
+  Guarded("the end of the transaction", [] { VEKHostTesting::EndTransaction(VEKApplication::MainApplication()); });
+}
+
+void SandboxDriver::CheckType(Command& c) {
+  unsigned char found = 0;
+  if (Guarded("CheckQuadrantImplementation",
+              [&] { found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str())); }))
+    ResultOf("CheckQuadrantImplementation", "CheckQuadrantImplementation(\"" + c.name + "\")", found);
+}
+
+void SandboxDriver::SetEnv(Command& c) {
 #if defined(_WIN32)
   // The C run-time of Windows holds no empty value: NAME= removes NAME.
   _putenv_s(c.name.c_str(), c.verb == Verb::UnsetEnv ? "" : c.value.c_str());
@@ -261,25 +279,28 @@ void SandboxDriver::SetEnv(const Command& c) {
     Note(c.name + " is not in the environment");
   else
     Note(c.name + "=" + now + " is in the environment");
+  ReportEnvironment(c.name.c_str());
 }
 
-void SandboxDriver::Open(const Command& c) {
+std::vector<const RefusableInterface*> SandboxDriver::SetRefusals(VEKFrmWindow* window, unsigned refused) {
+  std::vector<const RefusableInterface*> out;
+  for (const RefusableInterface& i : kRefusable) {
+    const IID& iid = *kRefusableIids[static_cast<std::size_t>(i.which)];
+    if (refused & Bit(i.which)) {
+      VEKHostTesting::RefuseInterface(window, iid);
+      out.push_back(&i);
+    } else {
+      VEKHostTesting::AnswerInterface(window, iid);
+    }
+  }
+  return out;
+}
+
+void SandboxDriver::Open(Command& c) {
   VEKFrmWindow* window = world_.WindowNamed(c.id);
   if (!window) return Note("no memory for the window " + c.name);
-  static const IID* const ids[] = {&IID_VEKIGraphContainerAccess, &IID_VEKIPLMCompassBehaviorMngt,
-                                   &IID_VEKIPLMCompassQuadrantsCustomizationMngt};
-  static const char* const words[] = {"access", "behavior", "customization"};
-  static const char* const interfaces[] = {"VEKIGraphContainerAccess", "VEKIPLMCompassBehaviorMngt",
-                                           "VEKIPLMCompassQuadrantsCustomizationMngt"};
-  for (int i = 0; i < 3; ++i) {
-    bool refused = std::find(c.refuse.begin(), c.refuse.end(), words[i]) != c.refuse.end();
-    if (!refused) {
-      VEKHostTesting::AnswerInterface(window, *ids[i]);
-      continue;
-    }
-    VEKHostTesting::RefuseInterface(window, *ids[i]);
-    Note(c.name + " refuses " + interfaces[i]);
-  }
+  for (const RefusableInterface* i : SetRefusals(window, c.refused))
+    Note(c.name + " refuses " + std::string(i->interface));
   if (world_.OpenIn(c.id)) return Note(c.name + " is open already");
   VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
   if (!layout) return Note("no current layout: " + c.name + " cannot open");
@@ -289,34 +310,23 @@ void SandboxDriver::Open(const Command& c) {
 }
 
 // What a window answers from now on; an open window keeps its place.
-void SandboxDriver::Answers(const Command& c) {
+void SandboxDriver::Answers(Command& c) {
   VEKFrmWindow* window = world_.Window(c.id);
   if (!window) return Note("no window " + c.name + " (no memory for it)");
   if (c.refuseGiven) {
-    static const IID* const ids[] = {&IID_VEKIGraphContainerAccess, &IID_VEKIPLMCompassBehaviorMngt,
-                                     &IID_VEKIPLMCompassQuadrantsCustomizationMngt};
-    static const char* const words[] = {"access", "behavior", "customization"};
-    std::vector<std::string> refused;
-    for (int i = 0; i < 3; ++i) {
-      if (std::find(c.refuse.begin(), c.refuse.end(), words[i]) == c.refuse.end()) {
-        VEKHostTesting::AnswerInterface(window, *ids[i]);
-      } else {
-        VEKHostTesting::RefuseInterface(window, *ids[i]);
-        refused.emplace_back(words[i]);
-      }
-    }
-    Note(c.name + (refused.empty() ? " answers every interface" : " refuses " + Join(refused)));
+    std::string refused;
+    for (const RefusableInterface* i : SetRefusals(window, c.refused))
+      refused.append(refused.empty() ? "" : ",").append(i->word);
+    Note(c.name + (refused.empty() ? " answers every interface" : " refuses " + refused));
   }
   if (c.updateGiven) {
     VEKHostTesting::SetUpdateBehaviorResult(window, static_cast<HRESULT>(c.updateResult));
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(c.updateResult));
-    Note("UpdateBehavior on " + c.name + " gives " + code);
+    Note("UpdateBehavior on " + c.name + " gives " + HexCode(c.updateResult));
   }
 }
 
 // What the application answers from now on.
-void SandboxDriver::HostAnswers(const Command& c) {
+void SandboxDriver::HostAnswers(Command& c) {
   if (c.eventManager == 0) {
     VEKNavEventManager::SetPresent(false);
     Note("the application has no navigation event manager");
@@ -336,7 +346,7 @@ void SandboxDriver::HostAnswers(const Command& c) {
   }
 }
 
-void SandboxDriver::Close(const Command& c) {
+void SandboxDriver::Close(Command& c) {
   VEKFrmLayout* layout = world_.OpenIn(c.id);
   if (!layout) return Note(c.name + " is not open");
   Note("the layout sends WINDOW_DELETED; " + c.name + " closes");
@@ -344,7 +354,7 @@ void SandboxDriver::Close(const Command& c) {
   Guarded("WINDOW_DELETED", [&] { VEKHostTesting::CloseWindow(layout, world_.Window(c.id)); });
 }
 
-void SandboxDriver::Focus(const Command& c) {
+void SandboxDriver::Focus(Command& c) {
   VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout();
   if (!layout) return Note("no current layout");
   if (c.name.empty()) {
@@ -356,16 +366,22 @@ void SandboxDriver::Focus(const Command& c) {
   Note(c.name + " is current");
 }
 
-void SandboxDriver::Color(Command& c) {
+VEKIPLMCompassTreeUpdate* SandboxDriver::TreeUpdate(NameId window) {
   HRESULT hr = S_OK;
-  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(c.id), hr);
+  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(window), hr);
   if (!update) {
     Event e;
     e.kind = EventKind::NoTreeUpdate;
-    e.subject = c.id;
+    e.subject = window;
     e.code = hr;
-    return Emit(e);
+    Emit(e);
   }
+  return update;
+}
+
+void SandboxDriver::Color(Command& c) {
+  VEKIPLMCompassTreeUpdate* update = TreeUpdate(c.id);
+  if (!update) return;
   // The host's lists are made from the parsed items, which are let go before
   // the module's call: beyond those lists, only the objects' ids are kept.
   VEKListPtrVEKBaseUnknown objects;
@@ -400,16 +416,9 @@ void SandboxDriver::Color(Command& c) {
   ResultOf("SetTreeRGBTForQuadrant", std::move(what), result);
 }
 
-void SandboxDriver::Reset(const Command& c) {
-  HRESULT hr = S_OK;
-  VEKIPLMCompassTreeUpdate* update = TreeUpdateOf(world_.Window(c.id), hr);
-  if (!update) {
-    Event e;
-    e.kind = EventKind::NoTreeUpdate;
-    e.subject = c.id;
-    e.code = hr;
-    return Emit(e);
-  }
+void SandboxDriver::Reset(Command& c) {
+  VEKIPLMCompassTreeUpdate* update = TreeUpdate(c.id);
+  if (!update) return;
   long result = 0;
   bool ok = Guarded("ResetTreeRGBTForQuadrant", [&] { result = update->ResetTreeRGBTForQuadrant(); });
   update->Release();
@@ -426,7 +435,7 @@ std::vector<std::string> SandboxDriver::DisplayNode(NameId node) {
   return world_.TakeCalls(node);
 }
 
-void SandboxDriver::Draw(const Command& c) {
+void SandboxDriver::Draw(Command& c) {
   const std::vector<TreeRow> rows = world_.TreeOf(c.id);
   Event begin;
   begin.kind = EventKind::TreeBegin;
@@ -442,9 +451,11 @@ void SandboxDriver::Draw(const Command& c) {
     if (VEKGraphNode* n = world_.Node(r.node)) {
       e.icon = n->GetNodePixmap().Str();
       e.secondary = n->GetNodeSecondaryPixmap().Str();
+      e.defaultIcon = &VEKHostTesting::DefaultIcon(n).Str();
     } else {
       e.icon.clear();
       e.secondary.clear();
+      e.defaultIcon = nullptr;
     }
     e.lock = LockOf(world_.ObjectOf(r.node));
     Emit(e);
@@ -455,7 +466,7 @@ void SandboxDriver::Draw(const Command& c) {
   Emit(end);
 }
 
-void SandboxDriver::Display(const Command& c) {
+void SandboxDriver::Display(Command& c) {
   VEKGraphNode* n = world_.Node(c.id);
   if (!n) return Note("node " + c.name + ": no node (no memory for it)");
   const VEKUnicodeString& icon = VEKHostTesting::DefaultIcon(n);
@@ -475,10 +486,12 @@ void SandboxDriver::Display(const Command& c) {
   e.pixmaps = PixmapCause::Display;
   e.subject = c.id;
   e.calls = world_.TakeCalls(c.id);
+  e.defaultIcon = &icon.Str();
   Emit(e);
 }
 
-void SandboxDriver::LockUnlock(const Command& c, int operation) {
+void SandboxDriver::LockUnlock(Command& c) {
+  const int operation = c.verb == Verb::Lock ? 1 : 0;
   VEKListPtrVEKIPLMComponent components;
   for (NameId id : c.ids) components.Append(world_.Component(id));
   auto* notification = new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()));
@@ -488,11 +501,7 @@ void SandboxDriver::LockUnlock(const Command& c, int operation) {
     return Note("no navigation event manager to publish the notification");
   }
   VEKHostTesting::SetListObjectsResult(notification, static_cast<HRESULT>(c.listResult));
-  if (c.listResult < 0) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(c.listResult));
-    Note(std::string("its ListObjects answers ") + code);
-  }
+  if (c.listResult < 0) Note("its ListObjects answers " + HexCode(c.listResult));
   world_.KeepNotification(notification);
   notification->Release();  // the world holds it now
   Note(std::string("the navigation event manager publishes ") + (operation ? "a lock" : "an unlock") + " of " +
@@ -500,7 +509,7 @@ void SandboxDriver::LockUnlock(const Command& c, int operation) {
   Guarded("the lock/unlock notification", [&] { manager->Publish(notification); });
 }
 
-void SandboxDriver::Redeliver() {
+void SandboxDriver::Redeliver(Command&) {
   VEKNotification* last = world_.LastNotification();
   VEKNavEventManager* manager = VEKNavEventManager::Instance();
   if (!last || !manager) return Note("no notification has been delivered yet");
@@ -508,14 +517,14 @@ void SandboxDriver::Redeliver() {
   Guarded("the lock/unlock notification", [&] { manager->Publish(last); });
 }
 
-void SandboxDriver::Refresh(const Command& c) {
+void SandboxDriver::Refresh(Command& c) {
   VEKListValVEKBaseUnknown_var objects;
   for (NameId id : c.ids) objects.Append(VEKBaseUnknown_var(world_.Component(id)));
   Note("the session publishes a refresh of " + Listed(c.names));
   Guarded("the refresh notification", [&] { VEKHostTesting::Refresh(VEKHostTesting::OpenSession(), objects); });
 }
 
-void SandboxDriver::Read(const Command& c) {
+void SandboxDriver::Read(Command& c) {
   VEKUnicodeString user(kUnset), status(kUnset);
   long hr = 0;
   if (!Guarded("getCacheValue",
@@ -533,7 +542,7 @@ void SandboxDriver::Read(const Command& c) {
   Emit(e);
 }
 
-void SandboxDriver::Write(const Command& c) {
+void SandboxDriver::Write(Command& c) {
   VEKListPtrVEKIPLMComponent components;
   VEKListValVEKUnicodeString users, statuses;
   for (NameId id : c.ids) components.Append(world_.Component(id));
@@ -552,7 +561,16 @@ void SandboxDriver::Write(const Command& c) {
   ResultOf(call, call + "(" + args + ")", hr);
 }
 
-void SandboxDriver::Activate(const Command& c) {
+void SandboxDriver::Activate(Command& c) {
+  Event target;
+  target.kind = EventKind::CompassTarget;
+  if (VEKFrmLayout* layout = VEKFrmLayout::GetCurrentLayout())
+    if (VEKFrmWindow* w = layout->GetCurrentWindow()) {
+      target.subject = world_.WindowOf(w);
+      target.count = 1;
+      target.code = VEKHostTesting::UpdateBehaviorResult(w);
+    }
+  Emit(target);
   long hr = 0;
   std::string call, text;
   bool ok;
@@ -567,11 +585,13 @@ void SandboxDriver::Activate(const Command& c) {
     text = "RefreshCompass(\"" + c.name + "\")";
     ok = Guarded(call, [&] { hr = VEKCompassNavigatorUtilities::RefreshCompass(VEKString(c.name.c_str())); });
   }
-  ReportCompassCalls();
+  std::vector<NameId> watched = world_.TakeWatchedWindows();
+  std::sort(watched.begin(), watched.end());
+  ReportCompassCalls(watched);
   if (ok) ResultOf(call, std::move(text), hr);
 }
 
-void SandboxDriver::LateType(const Command& c) {
+void SandboxDriver::LateType(Command& c) {
   if (c.rendering) {
     VEKDictionary::AddExtension(c.name.c_str(), IID_VEKIPLMCompassOpennessQuadrantRendering,
                                 VEKQuadrantRenderingImpl::Make);
@@ -582,6 +602,8 @@ void SandboxDriver::LateType(const Command& c) {
   }
   lateTypes_.push_back(c.name);
 }
+
+void SandboxDriver::ExitCommand(Command&) { Exit(); }
 
 void SandboxDriver::Exit() {
   Note("the host exits");
@@ -636,21 +658,8 @@ void SandboxDriver::Finish(DriverListener& listener) {
   EndOfScript(listener);
   // A last look at everything, once: calls the module made through a node or
   // a compass it kept beyond the command that handed it out.
-  for (NameId n : world_.AllOf(NameKind::Node)) {
-    Event e;
-    e.kind = EventKind::Pixmaps;
-    e.pixmaps = PixmapCause::Stray;
-    e.subject = n;
-    e.calls = world_.TakeCalls(n);
-    if (!e.calls.empty()) Emit(e);
-  }
-  for (NameId w : world_.Windows()) {
-    Event e;
-    e.kind = EventKind::Compass;
-    e.subject = w;
-    e.calls.swap(VEKHostTesting::CompassCalls(world_.Window(w)));
-    if (!e.calls.empty()) Emit(e);
-  }
+  ReportStrayCalls(world_.AllOf(NameKind::Node));
+  ReportCompassCalls(world_.Windows());
   VEKHostTesting::SetRedrawListener(nullptr);
   world_.Release();
   VEKHostTesting::CloseSession();
@@ -695,6 +704,7 @@ void SandboxDriver::Repaint() {
       shown.pixmaps = PixmapCause::Repaint;
       shown.subject = n;
       shown.calls = DisplayNode(n);
+      if (const VEKGraphNode* node = world_.Node(n)) shown.defaultIcon = &VEKHostTesting::DefaultIcon(node).Str();
       Emit(shown);
     }
     i = j;
@@ -719,19 +729,6 @@ LockLook SandboxDriver::LockOf(NameId component) {
   if (!status.Str().empty()) look.answer.lockStatus = status.Str();
   if (!user.Str().empty()) look.answer.lockUser = user.Str();
   return look;
-}
-
-// Only a window whose compass was handed out can have been called.
-void SandboxDriver::ReportCompassCalls() {
-  std::vector<NameId> watched = world_.TakeWatchedWindows();
-  std::sort(watched.begin(), watched.end());
-  for (NameId w : watched) {
-    Event e;
-    e.kind = EventKind::Compass;
-    e.subject = w;
-    e.calls.swap(VEKHostTesting::CompassCalls(world_.Window(w)));
-    if (!e.calls.empty()) Emit(e);
-  }
 }
 
 SandboxDriver::HostCounters SandboxDriver::Counters() const {

@@ -20,6 +20,9 @@
 
 #include "SandboxScript.h"
 #include "SandboxWorld.h"
+#include "VerbTable.h"
+
+class VEKIPLMCompassTreeUpdate;
 
 namespace vek_sandbox {
 
@@ -62,6 +65,17 @@ enum class EventKind {
   // What the host and the module hold now: state. Given when asked
   // (SandboxDriver::ReportState).
   State,
+  // The host's facts that the module reads, for the models (the transcript
+  // shows them as notes): each given when it is set, and at Start.
+  // The current layout changed: code (its index in the world, -1 none).
+  Layout,
+  // An environment variable the module reads: text (its name), code (1: it
+  // is set, 0: it is not), call (its value).
+  Environment,
+  // A call of the compass utilities is about to reach the current window:
+  // subject (the window; kNoName: there is none), code (what its
+  // UpdateBehavior answers).
+  CompassTarget,
 };
 
 // Why a node got pixmap calls.
@@ -104,6 +118,8 @@ struct Event {
   LockLook lock;
   HostState state;
   const std::vector<TreeRow>* tree = nullptr;
+  // Pixmaps of a display or a repaint, and Row: the node's default icon.
+  const std::string* defaultIcon = nullptr;
 };
 
 class DriverListener {
@@ -150,35 +166,59 @@ private:
     int flag, callbacks, transactionSubscribers, exitHandlers, delayed;
   };
 
-  void Dispatch(Command& c);
-  void Open(const Command& c);
-  void Answers(const Command& c);
-  void HostAnswers(const Command& c);
-  void Close(const Command& c);
-  void Focus(const Command& c);
+  // How the driver plays each verb: one row a verb (SandboxDriver.cpp).
+  struct Play {
+    Verb verb = Verb::Count;
+    void (SandboxDriver::*play)(Command& c) = nullptr;  // null: nothing to do
+    bool reportsCompass = false;                        // it reports the compass calls itself
+  };
+  static const VerbTable<Play>& Plays();
+
+  void Layout(Command& c);
+  void Open(Command& c);
+  void Answers(Command& c);
+  void HostAnswers(Command& c);
+  void Close(Command& c);
+  void Focus(Command& c);
+  void Register(Command& c);
+  void Unregister(Command& c);
+  void Component(Command& c);
+  void LoadUnload(Command& c);
+  void Container(Command& c);
+  void Node(Command& c);
   void Color(Command& c);
-  void Reset(const Command& c);
-  void Draw(const Command& c);
-  void Display(const Command& c);
-  void LockUnlock(const Command& c, int operation);
-  void Redeliver();
-  void Refresh(const Command& c);
-  void Read(const Command& c);
-  void Write(const Command& c);
-  void Activate(const Command& c);
-  void LateType(const Command& c);
-  void SetEnv(const Command& c);
+  void Reset(Command& c);
+  void Draw(Command& c);
+  void Display(Command& c);
+  void LockUnlock(Command& c);
+  void Redeliver(Command& c);
+  void Refresh(Command& c);
+  void EndTransaction(Command& c);
+  void Read(Command& c);
+  void Write(Command& c);
+  void Activate(Command& c);
+  void LateType(Command& c);
+  void CheckType(Command& c);
+  void SetEnv(Command& c);
+  void ExitCommand(Command& c);
   void Exit();
   void AfterCommand(const Command* c);
 
+  // Each interface of kRefusable answered or refused as the set says; the
+  // refused ones.
+  std::vector<const RefusableInterface*> SetRefusals(VEKFrmWindow* window, unsigned refused);
+  // The window's adapter, or null when it answers none (told as an event).
+  VEKIPLMCompassTreeUpdate* TreeUpdate(NameId window);
+  void ReportLayout();
+  void ReportEnvironment(const char* name);
   void Note(std::string text);
   void Emit(Event& e) { listener_->OnEvent(e); }
   void ResultOf(const std::string& call, std::string text, long code);
   std::vector<std::string> DisplayNode(NameId node);  // NodeIconDisplay2 with the node's object
   LockLook LockOf(NameId component);
   void Repaint();
-  void ReportStrayCalls();
-  void ReportCompassCalls();
+  void ReportStrayCalls(const std::vector<NameId>& nodes);
+  void ReportCompassCalls(const std::vector<NameId>& windows);
   void ReportHostChanges();
   void ReportHostFaults();
   HostCounters Counters() const;

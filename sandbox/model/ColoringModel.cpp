@@ -48,19 +48,22 @@ void ColoringModel::Register(int window) {
   const long registration = ++registrations_;
   records_.emplace(registration, Record(window));
   byWindow_.insert({window, registration});
+  shapes_.Registered(window);
 }
 
 void ColoringModel::Unregister(int window) {
   if (manager_) {
     const Record* r = FirstOf(window);
     Reached(!r ? Reach::UnregisterUnknown : r->active ? Reach::UnregisterColoured : Reach::UnregisterPlain);
-    TakeOff(window);  // without redraws
+    TakeOff(window, true);  // without redraws
     if (auto it = First(window); it != records_.end()) {
+      shapes_.Removed(&it->second, window, it->second.containers);
       Count(it, -1);
       byWindow_.erase({window, it->first});
       records_.erase(it);
     }
     if (records_.empty()) {
+      shapes_.RegistryEmptied();
       if (palette_) Reached(Reach::UnregisterReleasesPalette);
       palette_ = false;
     }
@@ -73,10 +76,11 @@ void ColoringModel::Unregister(int window) {
   }
 }
 
-std::vector<int> ColoringModel::TakeOff(int window) {
+std::vector<int> ColoringModel::TakeOff(int window, bool byUnregistration) {
   const auto it = First(window);
   if (it == records_.end() || !it->second.active) return {};
   Record* r = &it->second;
+  shapes_.TakenOff(r, r->index.size(), byUnregistration);
   if (--activations_ <= 0) {
     Reached(Reach::CountDownToZero);
     if (flag_) Reached(Reach::FlagDownByTakeOff);
@@ -118,15 +122,18 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   }
   Record* r = &it->second;
   Reached(r->active ? Reach::SetRecolours : Reach::SetColours);
+  const std::size_t replaced = r->active ? r->index.size() : 0;
   ++activations_;
   Reached(Reach::CountUp);
   Reached(Reach::FlagUpBySet);
   flag_ = true;
   Count(it, -1);
-  if (handedOut)
+  if (handedOut) {
+    shapes_.ContainersReplaced(r->containers, *handedOut);
     r->containers = *handedOut;
-  else
+  } else {
     Reached(Reach::SetAccessRefused);
+  }
   r->active = true;
   r->red = std::move(red);
   r->green = std::move(green);
@@ -151,6 +158,7 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   r->byObject.shrink_to_fit();
   r->index = r->byObject;
   std::sort(r->index.begin(), r->index.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  shapes_.IndexBuilt(r, r->index.size(), replaced);
   Count(it, +1);
   std::vector<int> indexed;
   indexed.reserve(r->index.size());
@@ -167,7 +175,7 @@ std::vector<int> ColoringModel::Reset(int window) {
   TransientManager();
   const Record* r = window == kNull ? nullptr : FirstOf(window);
   Reached(r && r->active ? Reach::ResetColoured : Reach::ResetPlain);
-  return TakeOff(window);
+  return TakeOff(window, false);
 }
 
 ColoringModel::Choice ColoringModel::ColorChoice(int container, const std::vector<int>& candidates) const {
@@ -212,6 +220,8 @@ std::optional<std::string> ColoringModel::ColorIcon(int container, const std::ve
   if (choice.position == 0) return std::nullopt;
   if (nodeWindow != kNull && choice.record->window != nodeWindow) Reached(Reach::IconViaOtherWindowsRecord);
   auto at = static_cast<std::size_t>(choice.position - 1);
+  shapes_.Displayed(choice.record, choice.object, choice.record->red[at], choice.record->green[at],
+                    choice.record->blue[at]);
   return NearestIconName(choice.record->red[at], choice.record->green[at], choice.record->blue[at]);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ModelTypes.h"
+#include "TableShapes.h"
 
 namespace vek_model {
 
@@ -81,7 +82,7 @@ private:
   Registry::iterator First(int window);
   void TransientManager();  // the adapter's, which clears the flag
   // Takes the colouring off the window's first record; gives what it indexed.
-  std::vector<int> TakeOff(int window);
+  std::vector<int> TakeOff(int window, bool byUnregistration);
   // What a record holds, counted in (+1) or out (-1) of the indexes and the
   // references beside the records: every change to a record's containers or
   // index is made between Count(r, -1) and Count(r, +1).
@@ -99,6 +100,8 @@ private:
   int activations_ = 0;
   bool flag_ = false;
   bool palette_ = false;
+  // What the module's tables hold, for the coverage (a display steps it too).
+  mutable TableShapes shapes_;
 };
 
 }  // namespace vek_model

@@ -1,11 +1,20 @@
 #include "ModelCoverage.h"
 
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "PaletteModel.h"
+
 namespace vek_model {
 
 namespace {
 
-// In the order of Reach.
-constexpr ReachInfo kInfo[kReachCount] = {
+constexpr int kFullScanFirst = static_cast<int>(Reach::PaletteFullScan);
+constexpr int kFullScanEnd = static_cast<int>(Reach::PaletteFullScanLast) + 1;
+
+// In the order of Reach, up to the full scan's answers.
+constexpr ReachInfo kBefore[kFullScanFirst] = {
     {"register: the first registration makes the manager", nullptr},
     {"register: another registration while the manager lives", nullptr},
     {"unregister: a coloured window (its colouring taken off, no redraw)", nullptr},
@@ -47,6 +56,10 @@ constexpr ReachInfo kInfo[kReachCount] = {
     {"palette: in range, nearest", nullptr},
     {"palette: out of range", nullptr},
     {"palette: a tie, won by the lower position", nullptr},
+};
+
+// In the order of Reach, after the full scan's answers.
+constexpr ReachInfo kAfter[kReachCount - kFullScanEnd] = {
     {"read: switched off by the environment", nullptr},
     {"read: after the exit clean-up", "nothing runs after the host's exit"},
     {"read: the first read finds the environment unset", nullptr},
@@ -105,6 +118,31 @@ constexpr ReachInfo kInfo[kReachCount] = {
     {"refresh-compass: adjacent separators", nullptr},
     {"check-type: implemented", nullptr},
     {"check-type: not implemented", nullptr},
+    {"icon-name index: made (16 slots) for a window's first cached colour", nullptr},
+    {"icon-name index: grows past 16 slots (a 9th colour cached)", nullptr},
+    {"icon-name index: grows to 256 slots or more (a 65th colour cached)", nullptr},
+    {"icon-name index: a colour placed past its taken home slot", nullptr},
+    {"icon-name index: a probe runs past the last slot to the first", nullptr},
+    {"icon-name index: a lookup finds its colour past its home slot", nullptr},
+    {"icon-name index: emptied by a reset", nullptr},
+    {"icon-name index: emptied as its window is unregistered", nullptr},
+    {"icon-name index: emptied after it grew", nullptr},
+    {"registry window table: grows past 16 slots (a 5th window)", nullptr},
+    {"registry window table: grows to 512 slots or more (a 65th window)", nullptr},
+    {"registry window table: a window registered again, a second place under its key", nullptr},
+    {"registry window table: a removal leaves another place under the key", nullptr},
+    {"registry window table: a removal frees a key while 16 or more stay", nullptr},
+    {"registry window table: emptied with the registry after it grew", nullptr},
+    {"registry container table: grows past 16 slots (a 5th container)", nullptr},
+    {"registry container table: grows to 512 slots or more (a 65th container)", nullptr},
+    {"registry container table: a container under two places (two records, or listed twice)", nullptr},
+    {"registry container table: a recolouring replaces a record's places", nullptr},
+    {"registry container table: a removal frees a key while 16 or more stay", nullptr},
+    {"registry container table: emptied with the registry after it grew", nullptr},
+    {"object index: built with more than 64 entries", nullptr},
+    {"object index: one of more than 64 entries replaced by a recolouring", nullptr},
+    {"object index: one of more than 64 entries taken off by a reset", nullptr},
+    {"object index: one of more than 64 entries taken off by an unregistration", nullptr},
     {"memory: an allocation of the module failed during a command", nullptr},
     {"raise: a host call raised inside a call into the module", nullptr},
     {"fault: the colouring is uncertain from a disturbed command", nullptr},
@@ -119,11 +157,36 @@ constexpr ReachInfo kInfo[kReachCount] = {
     {"fault: the cache is certain again", nullptr},
 };
 
+constexpr const char* kFullScanUnreachable =
+    "no colour with a channel out of range is nearest to it: its region lies inside 0..255 (checked over every "
+    "colour of -64..320 with a channel out of range)";
+
+struct Table {
+  std::array<std::string, 54> names;
+  std::array<ReachInfo, kReachCount> info;
+  Table() {
+    for (int i = 0; i < kFullScanFirst; ++i) info[static_cast<std::size_t>(i)] = kBefore[i];
+    for (int p = 0; p < kReferenceColorCount; ++p) {
+      const Rgb& c = kReferenceColors[p];
+      char name[96];
+      std::snprintf(name, sizeof name, "palette: a full scan (a channel out of range) answers position %d (%d,%d,%d)",
+                    p + 1, c.r, c.g, c.b);
+      names[static_cast<std::size_t>(p)] = name;
+      info[static_cast<std::size_t>(kFullScanFirst) + static_cast<std::size_t>(p)] = {
+          names[static_cast<std::size_t>(p)].c_str(), FullScanReachable(p) ? nullptr : kFullScanUnreachable};
+    }
+    for (int i = kFullScanEnd; i < kReachCount; ++i) info[static_cast<std::size_t>(i)] = kAfter[i - kFullScanEnd];
+  }
+};
+
 std::uint64_t g_counts[kReachCount] = {};
 
 }  // namespace
 
-const ReachInfo& Describe(int reach) { return kInfo[reach]; }
+const ReachInfo& Describe(int reach) {
+  static const Table table;
+  return table.info[static_cast<std::size_t>(reach)];
+}
 void Reached(Reach reach) { ++g_counts[static_cast<int>(reach)]; }
 std::uint64_t* ReachCounts() { return g_counts; }
 

@@ -54,6 +54,10 @@ enum class Reach : int {
   PaletteInRange,
   PaletteOutOfRange,
   PaletteTie,
+  // The full scan (a channel out of range): the position it answers, one
+  // transition for each of the 54.
+  PaletteFullScan,
+  PaletteFullScanLast = PaletteFullScan + 53,
   // The lock cache.
   ReadOffByEnvironment,
   ReadAfterExit,
@@ -114,6 +118,35 @@ enum class Reach : int {
   FullIdAdjacentSeparators,
   CheckTypeImplemented,
   CheckTypeNotImplemented,
+  // The shapes of the module's tables, as far as the sandbox can know them
+  // (TableShapes.h): the icon-name index of a window's cache, replicated from
+  // the colours displayed; the window registry's two key tables, from the
+  // keys they hold; the colouring's object index, from its entries.
+  IconIndexMade,
+  IconIndexGrows,
+  IconIndexGrowsLarge,
+  IconIndexCollision,
+  IconIndexWraps,
+  IconIndexProbedHit,
+  IconIndexEmptiedByReset,
+  IconIndexEmptiedByUnregistration,
+  IconIndexEmptiedGrown,
+  RegistryWindowsGrow,
+  RegistryWindowsGrowLarge,
+  RegistryWindowsSharedKey,
+  RegistryWindowsUnlinkKeepsKey,
+  RegistryWindowsUnlinkFreesKey,
+  RegistryWindowsEmptiedGrown,
+  RegistryContainersGrow,
+  RegistryContainersGrowLarge,
+  RegistryContainersSharedKey,
+  RegistryContainersReplaced,
+  RegistryContainersUnlinkFreesKey,
+  RegistryContainersEmptiedGrown,
+  ObjectIndexLarge,
+  ObjectIndexLargeReplaced,
+  ObjectIndexLargeTakenOffByReset,
+  ObjectIndexLargeTakenOffByUnregistration,
   // Allocations of the module that fail, and host calls that raise.
   FaultAllocationFailed,
   FaultHostCallRaised,
@@ -138,6 +171,10 @@ struct ReachInfo {
 };
 
 const ReachInfo& Describe(int reach);
+// The transition of a full scan that answers the 0-based palette position.
+inline Reach FullScanAnswer(int position) {
+  return static_cast<Reach>(static_cast<int>(Reach::PaletteFullScan) + position);
+}
 void Reached(Reach reach);
 // The counts of this process, by Reach.
 std::uint64_t* ReachCounts();

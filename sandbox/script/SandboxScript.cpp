@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -27,60 +28,6 @@ const char* KindName(Kind kind) {
       return "node";
   }
   return "name";
-}
-
-// What a verb takes: its required words (described for the error message),
-// whether more words may follow, and its keys.
-struct VerbForm {
-  std::string_view word;
-  Verb verb;
-  std::vector<std::string_view> required;
-  bool variadic;  // further words allowed (color's objects, setenv's value)
-  std::vector<std::string_view> keys;
-  std::vector<std::string_view> requiredKeys;
-};
-
-const std::vector<VerbForm>& Verbs() {
-  static const std::vector<VerbForm> verbs = {
-      {"layout", Verb::Layout, {"none or new"}, false, {}, {}},
-      {"open", Verb::Open, {"a window name"}, false, {"refuse"}, {}},
-      {"close", Verb::Close, {"a window name"}, false, {}, {}},
-      {"focus", Verb::Focus, {"a window name or none"}, false, {}, {}},
-      {"register", Verb::Register, {"a window name"}, false, {}, {}},
-      {"unregister", Verb::Unregister, {"a window name"}, false, {}, {}},
-      {"component", Verb::Component, {"a component name"}, false, {"plm", "redraw", "resolvable"}, {}},
-      {"unload", Verb::Unload, {"a component name"}, false, {}, {}},
-      {"load", Verb::Load, {"a component name"}, false, {}, {}},
-      {"container", Verb::Container, {"a container name"}, false, {"in"}, {}},
-      {"node", Verb::Node, {"a node name"}, false, {"icon", "in", "object", "parent"}, {"icon"}},
-      {"color", Verb::Color, {"a window name"}, true, {"list"}, {}},
-      {"reset", Verb::Reset, {"a window name"}, false, {}, {}},
-      {"draw", Verb::Draw, {"a window name"}, false, {}, {}},
-      {"display", Verb::Display, {"a node name"}, false, {"list", "single"}, {}},
-      {"lock", Verb::Lock, {"a list of components"}, false, {"by", "list-result"}, {"by"}},
-      {"unlock", Verb::Unlock, {"a list of components"}, false, {"by", "list-result"}, {"by"}},
-      {"redeliver", Verb::Redeliver, {}, false, {}, {}},
-      {"refresh", Verb::Refresh, {"a list of components"}, false, {}, {}},
-      {"end-transaction", Verb::EndTransaction, {}, false, {}, {}},
-      {"read", Verb::Read, {"a component name or null"}, false, {}, {}},
-      {"write", Verb::Write, {"a list of components"}, false, {"users", "statuses"}, {"users", "statuses"}},
-      {"write-or-reset",
-       Verb::WriteOrReset,
-       {"a list of components"},
-       false,
-       {"users", "statuses", "set"},
-       {"users", "statuses", "set"}},
-      {"setenv", Verb::SetEnv, {"a variable name"}, true, {}, {}},
-      {"unsetenv", Verb::UnsetEnv, {"a variable name"}, false, {}, {}},
-      {"activate", Verb::Activate, {"a quadrant name", "a full quadrant identifier"}, false, {}, {}},
-      {"refresh-compass", Verb::RefreshCompass, {}, true, {}, {}},  // no identifier: the empty one
-      {"late-type", Verb::LateType, {"a late type name"}, false, {"rendering"}, {}},
-      {"check-type", Verb::CheckType, {"a late type name"}, false, {}, {}},
-      {"exit", Verb::Exit, {}, false, {}, {}},
-      {"answers", Verb::Answers, {"a window name"}, false, {"refuse", "update"}, {}},
-      {"host", Verb::Host, {}, false, {"event-manager", "refresh-events", "space"}, {}},
-  };
-  return verbs;
 }
 
 struct Failure {
@@ -203,13 +150,43 @@ public:
   int Line() const { return line_; }
 
 private:
+  // What a verb takes: its required words (described for the error message),
+  // whether more words may follow, its keys, and how its words fill the
+  // command (null: it has nothing to fill).
+  struct VerbForm {
+    std::string_view word;
+    Verb verb;
+    std::vector<std::string_view> required;
+    bool variadic;  // further words allowed (color's objects, setenv's value)
+    std::vector<std::string_view> keys;
+    std::vector<std::string_view> requiredKeys;
+    void (Impl::*fill)(Words& words, Command& c);
+  };
+  static const std::vector<VerbForm>& Verbs();
+
   Command ParseLine(std::string_view raw);
-  void Check(const VerbForm& form, const Words& words, Command& c);
-  void Fill(const VerbForm& form, Words& words, Command& c);
+  static void Check(const VerbForm& form, const Words& words);
+  void FillLayout(Words& words, Command& c);
+  void FillOpen(Words& words, Command& c);
+  void FillAnswers(Words& words, Command& c);
+  void FillHost(Words& words, Command& c);
+  void FillWindow(Words& words, Command& c);
+  void FillFocus(Words& words, Command& c);
+  void FillComponent(Words& words, Command& c);
+  void FillComponentUse(Words& words, Command& c);
+  void FillContainer(Words& words, Command& c);
   void FillNode(Words& words, Command& c);
-  void FillColor(const Words& words, Command& c);
+  void FillColor(Words& words, Command& c);
   void FillDisplay(Words& words, Command& c);
+  void FillLock(Words& words, Command& c);
+  void FillComponents(Words& words, Command& c);
+  void FillRead(Words& words, Command& c);
   void FillWrite(Words& words, Command& c);
+  void FillEnv(Words& words, Command& c);
+  void FillActivate(Words& words, Command& c);
+  void FillRefreshCompass(Words& words, Command& c);
+  void FillLateType(Words& words, Command& c);
+  void FillTypeName(Words& words, Command& c);
   static void Refusals(const std::string& list, bool noneAllowed, Command& c);
 
   NameId Declare(const std::string& name, Kind kind);
@@ -232,6 +209,75 @@ std::optional<ParseError> ScriptParser::Next(std::string_view line, Command& com
   return impl_->Next(line, command);
 }
 int ScriptParser::Line() const { return impl_->Line(); }
+
+const std::vector<ScriptParser::Impl::VerbForm>& ScriptParser::Impl::Verbs() {
+  static const std::vector<VerbForm> verbs = {
+      {"layout", Verb::Layout, {"none or new"}, false, {}, {}, &Impl::FillLayout},
+      {"open", Verb::Open, {"a window name"}, false, {"refuse"}, {}, &Impl::FillOpen},
+      {"close", Verb::Close, {"a window name"}, false, {}, {}, &Impl::FillWindow},
+      {"focus", Verb::Focus, {"a window name or none"}, false, {}, {}, &Impl::FillFocus},
+      {"register", Verb::Register, {"a window name"}, false, {}, {}, &Impl::FillWindow},
+      {"unregister", Verb::Unregister, {"a window name"}, false, {}, {}, &Impl::FillWindow},
+      {"component",
+       Verb::Component,
+       {"a component name"},
+       false,
+       {"plm", "redraw", "resolvable"},
+       {},
+       &Impl::FillComponent},
+      {"unload", Verb::Unload, {"a component name"}, false, {}, {}, &Impl::FillComponentUse},
+      {"load", Verb::Load, {"a component name"}, false, {}, {}, &Impl::FillComponentUse},
+      {"container", Verb::Container, {"a container name"}, false, {"in"}, {}, &Impl::FillContainer},
+      {"node", Verb::Node, {"a node name"}, false, {"icon", "in", "object", "parent"}, {"icon"}, &Impl::FillNode},
+      {"color", Verb::Color, {"a window name"}, true, {"list"}, {}, &Impl::FillColor},
+      {"reset", Verb::Reset, {"a window name"}, false, {}, {}, &Impl::FillWindow},
+      {"draw", Verb::Draw, {"a window name"}, false, {}, {}, &Impl::FillWindow},
+      {"display", Verb::Display, {"a node name"}, false, {"list", "single"}, {}, &Impl::FillDisplay},
+      {"lock", Verb::Lock, {"a list of components"}, false, {"by", "list-result"}, {"by"}, &Impl::FillLock},
+      {"unlock", Verb::Unlock, {"a list of components"}, false, {"by", "list-result"}, {"by"}, &Impl::FillLock},
+      {"redeliver", Verb::Redeliver, {}, false, {}, {}, nullptr},
+      {"refresh", Verb::Refresh, {"a list of components"}, false, {}, {}, &Impl::FillComponents},
+      {"end-transaction", Verb::EndTransaction, {}, false, {}, {}, nullptr},
+      {"read", Verb::Read, {"a component name or null"}, false, {}, {}, &Impl::FillRead},
+      {"write",
+       Verb::Write,
+       {"a list of components"},
+       false,
+       {"users", "statuses"},
+       {"users", "statuses"},
+       &Impl::FillWrite},
+      {"write-or-reset",
+       Verb::WriteOrReset,
+       {"a list of components"},
+       false,
+       {"users", "statuses", "set"},
+       {"users", "statuses", "set"},
+       &Impl::FillWrite},
+      {"setenv", Verb::SetEnv, {"a variable name"}, true, {}, {}, &Impl::FillEnv},
+      {"unsetenv", Verb::UnsetEnv, {"a variable name"}, false, {}, {}, &Impl::FillEnv},
+      {"activate",
+       Verb::Activate,
+       {"a quadrant name", "a full quadrant identifier"},
+       false,
+       {},
+       {},
+       &Impl::FillActivate},
+      // No identifier: the empty one.
+      {"refresh-compass", Verb::RefreshCompass, {}, true, {}, {}, &Impl::FillRefreshCompass},
+      {"late-type", Verb::LateType, {"a late type name"}, false, {"rendering"}, {}, &Impl::FillLateType},
+      {"check-type", Verb::CheckType, {"a late type name"}, false, {}, {}, &Impl::FillTypeName},
+      {"exit", Verb::Exit, {}, false, {}, {}, nullptr},
+      {"answers", Verb::Answers, {"a window name"}, false, {"refuse", "update"}, {}, &Impl::FillAnswers},
+      {"host", Verb::Host, {}, false, {"event-manager", "refresh-events", "space"}, {}, &Impl::FillHost},
+  };
+  return verbs;
+}
+
+std::string HexCode(long code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+  return text;
+}
 
 ParseResult ParseScript(std::string_view text, const std::string& fileName) {
   ParseResult result;
@@ -281,15 +327,16 @@ Command ScriptParser::Impl::ParseLine(std::string_view raw) {
   for (const VerbForm& form : Verbs())
     if (form.word == verb) {
       c.verb = form.verb;
-      Check(form, words, c);
-      Fill(form, words, c);
+      Check(form, words);
+      if (!words.positional.empty()) c.name = std::string(words.positional[0]);
+      if (form.fill) (this->*form.fill)(words, c);
       if (c.verb == Verb::Exit) exitLine_ = line_;
       return c;
     }
   Fail("unknown command " + Quote(verb));
 }
 
-void ScriptParser::Impl::Check(const VerbForm& form, const Words& words, Command&) {
+void ScriptParser::Impl::Check(const VerbForm& form, const Words& words) {
   const std::string verb(form.word);
   if (words.positional.size() < form.required.size())
     Fail(Quote(verb) + " needs " + std::string(form.required[words.positional.size()]));
@@ -304,126 +351,110 @@ void ScriptParser::Impl::Check(const VerbForm& form, const Words& words, Command
     if (!words.keys.count(k)) Fail(Quote(verb) + " needs " + std::string(k) + "=...");
 }
 
-void ScriptParser::Impl::Fill(const VerbForm& form, Words& words, Command& c) {
-  auto& pos = words.positional;
-  if (!pos.empty()) c.name = std::string(pos[0]);
-  switch (c.verb) {
-    case Verb::Layout:
-      if (c.name != kNone && c.name != "new") Fail("'layout' needs none or new, not " + Quote(c.name));
-      break;
-    case Verb::Open: {
-      NameId known = table_.Find(c.name);
-      bool declares = known == kNoName || (mode_ == Mode::Replay && table_.Line(known) == line_);
-      c.id = declares ? Declare(c.name, Kind::Window) : Use(c.name, Kind::Window);
-      if (words.keys.count("refuse")) Refusals(words.keys["refuse"], false, c);
-      break;
-    }
-    case Verb::Answers:
-      c.id = Use(c.name, Kind::Window);
-      if (words.keys.count("refuse")) Refusals(words.keys["refuse"], true, c);
-      if (words.keys.count("update")) {
-        c.updateGiven = true;
-        c.updateResult = ParseCode("update", words.keys["update"]);
-      }
-      if (!c.refuseGiven && !c.updateGiven) Fail("'answers' needs refuse=... or update=...");
-      break;
-    case Verb::Host: {
-      auto yesNo = [&](const char* key, int& into) {
-        if (words.keys.count(key)) into = ParseYesNo(key, words.keys[key]) ? 1 : 0;
-      };
-      yesNo("event-manager", c.eventManager);
-      yesNo("refresh-events", c.refreshEvents);
-      yesNo("space", c.space);
-      if (c.eventManager < 0 && c.refreshEvents < 0 && c.space < 0)
-        Fail("'host' needs event-manager=, refresh-events= or space=");
-      break;
-    }
-    case Verb::Close:
-    case Verb::Register:
-    case Verb::Unregister:
-    case Verb::Reset:
-    case Verb::Draw:
-      c.id = Use(c.name, Kind::Window);
-      break;
-    case Verb::Focus:
-      c.id = UseOrNone(c.name, Kind::Window, c.name);
-      break;
-    case Verb::Component:
-      c.id = Declare(c.name, Kind::Component);
-      if (words.keys.count("plm")) {
-        c.plm = words.keys["plm"];
-        if (!IsName(c.plm)) Fail(Quote(c.plm) + " is not a valid PLM identity");
-      }
-      if (words.keys.count("redraw")) c.redraw = ParseYesNo("redraw", words.keys["redraw"]);
-      if (words.keys.count("resolvable")) c.resolvable = ParseYesNo("resolvable", words.keys["resolvable"]);
-      break;
-    case Verb::Unload:
-    case Verb::Load:
-      c.id = Use(c.name, Kind::Component);
-      break;
-    case Verb::Container:
-      c.id = Declare(c.name, Kind::Container);
-      if (words.keys.count("in")) Objects(words.keys["in"], Kind::Window, false, c.names, c.ids);
-      break;
-    case Verb::Node:
-      FillNode(words, c);
-      break;
-    case Verb::Color:
-      FillColor(words, c);
-      break;
-    case Verb::Display:
-      FillDisplay(words, c);
-      break;
-    case Verb::Lock:
-    case Verb::Unlock:
-      Objects(c.name, Kind::Component, true, c.names, c.ids);
-      c.user = words.keys["by"];
-      if (words.keys.count("list-result")) c.listResult = ParseCode("list-result", words.keys["list-result"]);
-      break;
-    case Verb::Refresh:
-      Objects(c.name, Kind::Component, true, c.names, c.ids);
-      break;
-    case Verb::Read:
-      if (c.name != kNull) c.id = Use(c.name, Kind::Component);
-      break;
-    case Verb::Write:
-    case Verb::WriteOrReset:
-      FillWrite(words, c);
-      break;
-    case Verb::SetEnv:
-    case Verb::UnsetEnv:
-      if (pos.size() > 2) Fail("'setenv': unexpected " + Quote(pos[2]));
-      if (c.name.empty() || (c.name[0] >= '0' && c.name[0] <= '9') || !IsName(c.name) ||
-          c.name.find_first_of("-.") != std::string::npos)
-        Fail(Quote(c.name) + " is not a valid variable name");
-      c.hasValue = pos.size() == 2;
-      if (c.hasValue) c.value = std::string(pos[1]);
-      break;
-    case Verb::Activate:
-      c.value = std::string(pos[1]);
-      break;
-    case Verb::RefreshCompass:
-      if (pos.size() > 1) Fail("'refresh-compass': unexpected " + Quote(pos[1]));
-      break;
-    case Verb::LateType:
-      if (words.keys.count("rendering")) c.rendering = ParseYesNo("rendering", words.keys["rendering"]);
-      [[fallthrough]];
-    case Verb::CheckType:
-      if (!IsName(c.name)) Fail(Quote(c.name) + " is not a valid late type name");
-      break;
-    default:
-      break;
+void ScriptParser::Impl::FillLayout(Words&, Command& c) {
+  if (c.name != kNone && c.name != "new") Fail("'layout' needs none or new, not " + Quote(c.name));
+}
+
+void ScriptParser::Impl::FillOpen(Words& words, Command& c) {
+  NameId known = table_.Find(c.name);
+  bool declares = known == kNoName || (mode_ == Mode::Replay && table_.Line(known) == line_);
+  c.id = declares ? Declare(c.name, Kind::Window) : Use(c.name, Kind::Window);
+  if (words.keys.count("refuse")) Refusals(words.keys["refuse"], false, c);
+}
+
+void ScriptParser::Impl::FillAnswers(Words& words, Command& c) {
+  c.id = Use(c.name, Kind::Window);
+  if (words.keys.count("refuse")) Refusals(words.keys["refuse"], true, c);
+  if (words.keys.count("update")) {
+    c.updateGiven = true;
+    c.updateResult = ParseCode("update", words.keys["update"]);
   }
-  (void)form;
+  if (!c.refuseGiven && !c.updateGiven) Fail("'answers' needs refuse=... or update=...");
+}
+
+void ScriptParser::Impl::FillHost(Words& words, Command& c) {
+  auto yesNo = [&](const char* key, int& into) {
+    if (words.keys.count(key)) into = ParseYesNo(key, words.keys[key]) ? 1 : 0;
+  };
+  yesNo("event-manager", c.eventManager);
+  yesNo("refresh-events", c.refreshEvents);
+  yesNo("space", c.space);
+  if (c.eventManager < 0 && c.refreshEvents < 0 && c.space < 0)
+    Fail("'host' needs event-manager=, refresh-events= or space=");
+}
+
+void ScriptParser::Impl::FillWindow(Words&, Command& c) { c.id = Use(c.name, Kind::Window); }
+
+void ScriptParser::Impl::FillFocus(Words&, Command& c) { c.id = UseOrNone(c.name, Kind::Window, c.name); }
+
+void ScriptParser::Impl::FillComponent(Words& words, Command& c) {
+  c.id = Declare(c.name, Kind::Component);
+  if (words.keys.count("plm")) {
+    c.plm = words.keys["plm"];
+    if (!IsName(c.plm)) Fail(Quote(c.plm) + " is not a valid PLM identity");
+  }
+  if (words.keys.count("redraw")) c.redraw = ParseYesNo("redraw", words.keys["redraw"]);
+  if (words.keys.count("resolvable")) c.resolvable = ParseYesNo("resolvable", words.keys["resolvable"]);
+}
+
+void ScriptParser::Impl::FillComponentUse(Words&, Command& c) { c.id = Use(c.name, Kind::Component); }
+
+void ScriptParser::Impl::FillContainer(Words& words, Command& c) {
+  c.id = Declare(c.name, Kind::Container);
+  if (words.keys.count("in")) Objects(words.keys["in"], Kind::Window, false, c.names, c.ids);
+}
+
+void ScriptParser::Impl::FillLock(Words& words, Command& c) {
+  Objects(c.name, Kind::Component, true, c.names, c.ids);
+  c.user = words.keys["by"];
+  if (words.keys.count("list-result")) c.listResult = ParseCode("list-result", words.keys["list-result"]);
+}
+
+void ScriptParser::Impl::FillComponents(Words&, Command& c) { Objects(c.name, Kind::Component, true, c.names, c.ids); }
+
+void ScriptParser::Impl::FillRead(Words&, Command& c) {
+  if (c.name != kNull) c.id = Use(c.name, Kind::Component);
+}
+
+void ScriptParser::Impl::FillEnv(Words& words, Command& c) {
+  const auto& pos = words.positional;
+  if (pos.size() > 2) Fail("'setenv': unexpected " + Quote(pos[2]));
+  if (c.name.empty() || (c.name[0] >= '0' && c.name[0] <= '9') || !IsName(c.name) ||
+      c.name.find_first_of("-.") != std::string::npos)
+    Fail(Quote(c.name) + " is not a valid variable name");
+  c.hasValue = pos.size() == 2;
+  if (c.hasValue) c.value = std::string(pos[1]);
+}
+
+void ScriptParser::Impl::FillActivate(Words& words, Command& c) { c.value = std::string(words.positional[1]); }
+
+void ScriptParser::Impl::FillRefreshCompass(Words& words, Command&) {
+  if (words.positional.size() > 1) Fail("'refresh-compass': unexpected " + Quote(words.positional[1]));
+}
+
+void ScriptParser::Impl::FillLateType(Words& words, Command& c) {
+  if (words.keys.count("rendering")) c.rendering = ParseYesNo("rendering", words.keys["rendering"]);
+  FillTypeName(words, c);
+}
+
+void ScriptParser::Impl::FillTypeName(Words&, Command& c) {
+  if (!IsName(c.name)) Fail(Quote(c.name) + " is not a valid late type name");
 }
 
 void ScriptParser::Impl::Refusals(const std::string& list, bool noneAllowed, Command& c) {
   c.refuseGiven = true;
   if (noneAllowed && list == kNone) return;
   for (const std::string& r : Split(list, ',')) {
-    if (r != "access" && r != "behavior" && r != "customization")
-      Fail("cannot refuse " + Quote(r) + " (access, behavior or customization" + (noneAllowed ? "; or none)" : ")"));
+    const auto* known = std::find_if(std::begin(kRefusable), std::end(kRefusable),
+                                     [&](const RefusableInterface& i) { return i.word == r; });
+    if (known == std::end(kRefusable)) {
+      std::string words;
+      for (const RefusableInterface& i : kRefusable)
+        words.append(words.empty() ? "" : &i == std::end(kRefusable) - 1 ? " or " : ", ").append(i.word);
+      Fail("cannot refuse " + Quote(r) + " (" + words + (noneAllowed ? "; or none)" : ")"));
+    }
     c.refuse.push_back(r);
+    c.refused |= Bit(known->which);
   }
 }
 
@@ -440,7 +471,7 @@ void ScriptParser::Impl::FillNode(Words& words, Command& c) {
   }
 }
 
-void ScriptParser::Impl::FillColor(const Words& words, Command& c) {
+void ScriptParser::Impl::FillColor(Words& words, Command& c) {
   c.id = Use(c.name, Kind::Window);
   if (auto it = words.keys.find("list"); it != words.keys.end()) {
     if (it->second != kNull) Fail("'list=' of 'color' can only be null");

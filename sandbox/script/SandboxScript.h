@@ -59,7 +59,30 @@ enum class Verb {
   Exit,            // exit
   Answers,         // answers W [refuse=access,behavior,customization|none] [update=CODE]
   Host,            // host [event-manager=yes|no] [refresh-events=yes|no] [space=yes|no]
+  // Not a verb: the number of them. A new verb goes above, with a row in the
+  // parser's table (SandboxScript.cpp), the driver's (SandboxDriver.cpp) and
+  // the models' (ModelCheck.cpp).
+  Count,
 };
+
+inline constexpr std::size_t kVerbCount = static_cast<std::size_t>(Verb::Count);
+
+// The interfaces a window can be made to refuse (open, answers), with the word
+// a script names each by: the one list the parser, the driver and the models
+// share (the driver adds each one's IID, in this order).
+enum class Refusable : std::uint8_t { Access, Behavior, Customization };
+struct RefusableInterface {
+  Refusable which;
+  std::string_view word;       // in refuse=
+  std::string_view interface;  // its name
+};
+inline constexpr RefusableInterface kRefusable[] = {
+    {Refusable::Access, "access", "VEKIGraphContainerAccess"},
+    {Refusable::Behavior, "behavior", "VEKIPLMCompassBehaviorMngt"},
+    {Refusable::Customization, "customization", "VEKIPLMCompassQuadrantsCustomizationMngt"},
+};
+// A set of refused interfaces: one bit each.
+constexpr unsigned Bit(Refusable r) { return 1U << static_cast<unsigned>(r); }
 
 // The name that stands for a null pointer in object lists, and the word for
 // "no such thing" (an empty list, no current window, no container).
@@ -115,6 +138,7 @@ struct Command {
   bool resolvable = true;
   // open
   std::vector<std::string> refuse;  // "access", "behavior", "customization"
+  unsigned refused = 0;             // the same as a set of Bit(Refusable)
   // node ("" for none)
   std::string container, object, icon, parent;
   // color
@@ -136,6 +160,10 @@ struct Command {
   // late-type
   bool rendering = true;
 };
+
+// A result code as the sandbox writes it: 0x and the 32 bits in eight
+// hexadecimal digits (0x80004005), the way a script gives one.
+std::string HexCode(long code);
 
 struct ParseError {
   std::string file;

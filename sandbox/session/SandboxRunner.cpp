@@ -155,6 +155,9 @@ void SandboxRunner::OnEvent(const Event& e) {
     case EventKind::HostFault:  // the host printed it as it happened
     case EventKind::References:
     case EventKind::State:
+    case EventKind::Layout:  // facts for the models; the notes tell them
+    case EventKind::Environment:
+    case EventKind::CompassTarget:
       break;
     case EventKind::LiveLeft:
       if (e.count != 0)

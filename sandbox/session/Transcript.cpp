@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "SandboxScript.h"
+
 namespace vek_sandbox {
 
 namespace {
@@ -62,11 +64,7 @@ void Transcript::WithSwatches(const std::string& text) {
   Put(text.data() + pos, text.size() - pos);
 }
 
-std::string Transcript::Hex(long code) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(code)));
-  return buf;
-}
+std::string Transcript::Hex(long code) { return HexCode(code); }
 
 bool Transcript::ColorOf(const std::string& name, int& r, int& g, int& b) {
   if (name.size() != kColorNameLength || name.compare(0, 8, kColorPrefix) != 0 || name.compare(19, 4, "_000") != 0)

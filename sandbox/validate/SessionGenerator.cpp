@@ -1,5 +1,6 @@
 #include "SessionGenerator.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <random>
@@ -32,6 +33,33 @@ const std::vector<vek_model::Rgb>& TiePoints() {
     return found;
   }();
   return points;
+}
+
+std::uint64_t Distance(const vek_model::Rgb& a, const vek_model::Rgb& b) {
+  auto sq = [](long long d) { return static_cast<std::uint64_t>(d * d); };
+  return sq(static_cast<long long>(a.r) - b.r) + sq(static_cast<long long>(a.g) - b.g) +
+         sq(static_cast<long long>(a.b) - b.b);
+}
+
+// The 0-based position of the reference colour nearest to c (the lowest of
+// equally near ones), for channels within a few hundred of 0..255. The
+// models' own search counts what it answers; this one counts nothing.
+int Nearest(const vek_model::Rgb& c) {
+  int best = 0;
+  for (int i = 1; i < vek_model::kReferenceColorCount; ++i)
+    if (Distance(c, vek_model::kReferenceColors[i]) < Distance(c, vek_model::kReferenceColors[best])) best = i;
+  return best;
+}
+
+// The positions a colour with a channel out of range can be answered with.
+const std::vector<int>& EdgePositions() {
+  static const std::vector<int> positions = [] {
+    std::vector<int> found;
+    for (int p = 0; p < vek_model::kReferenceColorCount; ++p)
+      if (vek_model::FullScanReachable(p)) found.push_back(p);
+    return found;
+  }();
+  return positions;
 }
 
 // The command kinds a session may draw from. Each session takes its own
@@ -78,7 +106,7 @@ const std::vector<std::string>& Codes() {
 
 class Generator {
 public:
-  explicit Generator(std::uint64_t seed) : rng_(seed) {
+  explicit Generator(std::uint64_t seed) : rng_(seed), side_(seed ^ 0xA0761D6478BD642Full) {
     // The swarm: each kind is in with even odds, at least three are.
     int in = 0;
     while (in < 3) {
@@ -103,6 +131,16 @@ public:
   }
 
   std::vector<std::string> Session(int length) {
+    // A large session first fills the module's tables (hundreds of windows,
+    // containers or colours), then plays a session of the usual length.
+    // Drawn from a stream of its own, as the edge colours are, so that every
+    // other session is the one the seed gave before they were drawn.
+    if (side_() % kLargeOneIn == 0) {
+      std::swap(rng_, side_);
+      Large();
+      std::swap(rng_, side_);
+      length += static_cast<int>(lines_.size());
+    }
     if (Chance(8)) Emit(Chance(2) ? "setenv PSD_NO_RESERVE_CACHE 1" : "setenv PSD_NO_RESERVE_CACHE");
     bool exits = Chance(3);
     while (static_cast<int>(lines_.size()) < length - (exits ? 1 : 0)) Step();
@@ -209,8 +247,43 @@ private:
         return Below(256);
     }
   }
-  // A colour: any channels, a reference colour exactly or one step from one (ties included).
+  // A colour just out of range next to a reference colour that the module's
+  // full scan answers with it: one channel at -1 to -64 or 256 to 320 on the
+  // side nearer the reference colour's, the others a little off it; the
+  // witness of that position where such tries do not find one.
+  std::vector<int> EdgeColour() {
+    std::swap(rng_, side_);
+    std::vector<int> colour = EdgeColour(Pick(EdgePositions()));
+    std::swap(rng_, side_);
+    return colour;
+  }
+  std::vector<int> EdgeColour(int position) {
+    const vek_model::Rgb& c = vek_model::kReferenceColors[position];
+    for (int tries = 0; tries < 4; ++tries) {
+      int channels[3] = {c.r, c.g, c.b};
+      const int out = Below(3);
+      for (int k = 0; k < 3; ++k) {
+        if (k == out)
+          channels[k] = channels[k] < 128 ? -1 - Below(64) : 256 + Below(65);
+        else
+          channels[k] = std::clamp(channels[k] + Below(9) - 4, 0, 255);
+      }
+      const vek_model::Rgb candidate{channels[0], channels[1], channels[2]};
+      if (Nearest(candidate) == position) return {candidate.r, candidate.g, candidate.b};
+    }
+    const vek_model::Rgb w = vek_model::EdgeWitness(position);
+    return {w.r, w.g, w.b};
+  }
+  // A colour: any channels, a reference colour exactly or one step from one
+  // (ties included), or one just out of range beside one.
   std::vector<int> FreshColour() {
+    // The edge colour is drawn from the side stream, and the colour of
+    // before still from the main one, which so goes on as it did.
+    const bool edge = side_() % 5 == 0;
+    std::vector<int> colour = PlainColour();
+    return edge ? EdgeColour() : colour;
+  }
+  std::vector<int> PlainColour() {
     if (Chance(4) && !TiePoints().empty()) {
       const vek_model::Rgb& t = Pick(TiePoints());
       return {t.r, t.g, t.b};
@@ -312,6 +385,135 @@ private:
     EmitKept(std::string("host ") + keys[Below(3)] + (Chance(2) ? "=no" : "=yes"));
   }
 
+  // A large session's start. Hundreds of windows registered (some twice),
+  // with containers (some shown by two windows), coloured, recoloured and
+  // unregistered in any order, and at times every one: the registry's key
+  // tables grow, share keys, free them while many stay and are emptied. Or
+  // one window colouring hundreds of objects, all drawn: its icon-name index
+  // grows past 256 slots, colours collide and wrap, a colour met again by
+  // another object is found past its home, the object index holds hundreds,
+  // then a recolouring replaces it, a reset or an unregistration empties
+  // both. The colours run through every position the full scan answers.
+  void Large() {
+    const int shape = Below(3);
+    if (shape != 1) LargeRegistry();
+    if (shape != 0) LargeColours();
+  }
+  std::string NewWindowName() {
+    std::string name = std::string("w") + std::to_string(windows_.size() + 1);
+    windows_.push_back(name);
+    return name;
+  }
+  std::string NewContainerName() {
+    std::string name = std::string("c") + std::to_string(containers_.size() + 1);
+    containers_.push_back(name);
+    return name;
+  }
+  std::string Rgb(const std::vector<int>& c) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+  }
+  void LargeRegistry() {
+    const int n = 24 + Below(140);
+    std::vector<std::string> made;
+    std::map<std::string, int> registrations;
+    std::vector<std::string> withContainer;
+    for (int i = 0; i < n; ++i) {
+      std::string w = NewWindowName();
+      made.push_back(w);
+      Emit("open " + w);
+      if (!Chance(8)) {
+        std::string in = w;
+        if (made.size() > 1 && Chance(5)) in += "," + made[made.size() - 2];  // one container, two windows
+        Emit("container " + NewContainerName() + " in=" + in);
+        withContainer.push_back(w);
+      }
+      for (int k = Chance(10) ? 2 : 1; k > 0; --k) {
+        Emit("register " + w);
+        ++registrations[w];
+      }
+    }
+    const std::string a = Component();
+    auto colour = [&](const std::string& w) { Emit("color " + w + " " + a + ":" + Rgb(Colour())); };
+    for (const std::string& w : withContainer)
+      if (!Chance(8)) colour(w);
+    for (const std::string& w : withContainer)
+      if (Chance(6)) colour(w);  // its places replaced
+    // Removals in any order, some registered again.
+    std::vector<std::string> order = made;
+    for (std::size_t i = order.size(); i > 1; --i)
+      std::swap(order[i - 1], order[static_cast<std::size_t>(Below(static_cast<int>(i)))]);
+    const bool all = Chance(2);
+    for (const std::string& w : order) {
+      if (!all && !Chance(2)) continue;
+      Emit("unregister " + w);
+      if (--registrations[w] == 0 && !all && Chance(3)) {
+        Emit("register " + w);
+        ++registrations[w];
+      }
+    }
+    if (all)
+      for (const std::string& w : order)
+        for (; registrations[w] > 0; --registrations[w]) Emit("unregister " + w);
+  }
+  void LargeColours() {
+    const std::string w = NewWindowName();
+    const std::string c = NewContainerName();
+    Emit("open " + w);
+    Emit("container " + c + " in=" + w);
+    Emit("register " + w);
+    const int m = 20 + Below(200);
+    std::vector<std::string> objects;
+    for (int i = 0; i < m; ++i) {
+      std::string a = std::string("a") + std::to_string(components_.size() + 1);
+      components_.push_back(a);
+      objects.push_back(a);
+      Emit("component " + a);
+      std::string n = std::string("n") + std::to_string(nodes_.size() + 1);
+      nodes_.push_back(n);
+      std::string node = "node " + n;
+      node.append(" icon=I_Part in=").append(c).append(" object=").append(a);
+      Emit(std::move(node));
+    }
+    std::vector<std::vector<int>> colours;
+    std::size_t edge = static_cast<std::size_t>(Below(static_cast<int>(EdgePositions().size())));
+    for (int i = 0; i < m; ++i) {
+      if (!colours.empty() && Chance(8))
+        colours.push_back(Pick(colours));  // met again by another object
+      else if (Chance(2))
+        colours.push_back(EdgeColour(EdgePositions()[edge++ % EdgePositions().size()]));
+      else if (Chance(2))
+        colours.push_back({Below(256), Below(256), Below(256)});
+      else
+        colours.push_back(FreshColour());
+    }
+    auto colour = [&] {
+      std::string line = "color " + w;
+      for (std::size_t i = 0; i < objects.size(); ++i) line += " " + objects[i] + ":" + Rgb(colours[i]) + ",0";
+      Emit(line);
+      Emit("draw " + w);
+    };
+    colour();
+    if (Chance(2)) {  // the same colours on other objects: found in the cache
+      for (std::size_t i = colours.size(); i > 1; --i)
+        std::swap(colours[i - 1], colours[static_cast<std::size_t>(Below(static_cast<int>(i)))]);
+      colour();
+    }
+    switch (Below(5)) {
+      case 0:
+      case 1:
+        Emit("reset " + w);
+        break;
+      case 2:
+      case 3:
+        Emit("unregister " + w);
+        Emit("register " + w);
+        break;
+      default:
+        return;
+    }
+    if (Chance(3)) colour();  // built again after it was emptied
+  }
+
   Kind DrawKind() {
     int at = Below(totalWeight_);
     for (int k = 0; k < kKinds; ++k) {
@@ -405,8 +607,10 @@ private:
   }
 
   static constexpr int kMaxLateTypes = 2;
+  static constexpr int kLargeOneIn = 100;
 
   std::mt19937_64 rng_;
+  std::mt19937_64 side_;  // the large sessions and the edge colours
   bool kinds_[kKinds] = {};
   int totalWeight_ = 0;
   int maxWindows_ = 3, maxComponents_ = 6, maxContainers_ = 3, maxNodes_ = 7;

@@ -6,8 +6,11 @@
 // session draws its own subset of command kinds and its own small pools of
 // windows, objects, colours and users, and plays earlier commands again on
 // purpose: a colouring after its reset, a registration after its
-// unregistration, a notification's content, the same answers. The same seed
-// gives the same session.
+// unregistration, a notification's content, the same answers. Colours
+// include channels just out of range beside every reference colour that the
+// module's full scan can answer with. One session in a hundred first fills
+// the module's tables (hundreds of windows, containers or colours) and then
+// plays `length` commands more. The same seed gives the same session.
 //
 // The small-scope sessions: a fixed preamble (2 windows, 3 objects in 2
 // containers, 4 nodes, one registration) followed by every sequence of at
@@ -20,7 +23,7 @@
 
 namespace vek_validate {
 
-// The lines of one session of `length` commands.
+// The lines of one session of `length` commands (more for a large one).
 std::vector<std::string> GenerateSession(std::uint64_t seed, int length);
 
 // The seed of session `index` of a run started with `runSeed`.
