@@ -12,6 +12,7 @@
 #include "VEKCompassServices.h"
 #include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
+#include "SessionFaults.h"
 #include "VEKPLMLockCacheServices.h"
 #include "WindowContainerAccess.h"
 
@@ -68,6 +69,7 @@ bool SandboxDriver::Guarded(const std::string& what, F&& call) {
   e.kind = EventKind::Raised;
   e.call = what;
   try {
+    const vek_faults::SessionFaults::InModuleCall armed;  // the host call armed to raise, if any
     call();
     return true;
   } catch (const VEKNullVarError&) {
@@ -153,6 +155,8 @@ const VerbTable<SandboxDriver::Play>& SandboxDriver::Plays() {
       {Verb::Exit, &D::ExitCommand, kCompassCallsAfter},
       {Verb::Answers, &D::Answers, kCompassCallsAfter},
       {Verb::Host, &D::HostAnswers, kCompassCallsAfter},
+      {Verb::Memory, &D::Memory, kCompassCallsAfter},
+      {Verb::Raise, &D::Raise, kCompassCallsAfter},
   };
   return plays;
 }
@@ -161,8 +165,11 @@ void SandboxDriver::Run(Command& c, DriverListener& listener) {
   listener_ = &listener;
   const Play* row = Plays().Find(c.verb);
   if (!row) return;
+  vek_faults::SessionFaults::CommandStarts();
   if (row->play) (this->*row->play)(c);
   AfterCommand(&c);
+  vek_faults::SessionFaults::CommandEnds();
+  ReportFaults(c);
 }
 
 void SandboxDriver::AfterCommand(const Command* c) {
@@ -261,6 +268,57 @@ void SandboxDriver::CheckType(Command& c) {
   if (Guarded("CheckQuadrantImplementation",
               [&] { found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str())); }))
     ResultOf("CheckQuadrantImplementation", "CheckQuadrantImplementation(\"" + c.name + "\")", found);
+}
+
+namespace {
+std::string Ordinal(long n) {
+  const long tens = n % 100, ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}
+}  // namespace
+
+void SandboxDriver::Memory(Command& c) {
+  using vek_faults::SessionFaults;
+  std::string why;
+  if (c.memory != MemoryFault::Ok && !SessionFaults::Ensure(&g_bIsOneQuadrantActivated, why))
+    return Note("the module's allocations cannot be made to fail: " + why);
+  switch (c.memory) {
+    case MemoryFault::Ok:
+      SessionFaults::Ok();
+      return Note("the module's allocations succeed again");
+    case MemoryFault::FailFrom:
+      SessionFaults::FailFrom(c.count);
+      return Note("the module's allocations fail from its " + Ordinal(c.count) + " next one on");
+    case MemoryFault::FailNext:
+      SessionFaults::FailNext(c.count);
+      return Note("the module's next " + std::to_string(c.count) + " allocation(s) fail");
+    case MemoryFault::FailFor:
+      SessionFaults::FailForCommands(static_cast<int>(c.count));
+      return Note("the module's allocations fail during the next " + std::to_string(c.count) + " command(s)");
+  }
+}
+
+void SandboxDriver::Raise(Command& c) {
+  vek_faults::SessionFaults::RaiseAt(c.count);
+  Note("the " + Ordinal(c.count) + " host call the module makes in the next command raises");
+}
+
+// What the heap faults and the raise seam did to the command, in notes, and
+// for the models.
+void SandboxDriver::ReportFaults(const Command& c) {
+  using vek_faults::SessionFaults;
+  Event e;
+  e.kind = EventKind::Faults;
+  e.faults.disturbed = c.verb != Verb::Memory && c.verb != Verb::Raise && SessionFaults::Disturbed();
+  e.faults.failures = static_cast<long>(SessionFaults::Failures());
+  e.faults.raised = SessionFaults::Raised();
+  e.faults.memoryNext = SessionFaults::ArmedForNext();
+  e.faults.raiseNext = SessionFaults::RaiseForNext();
+  if (e.faults.failures > 0) Note(std::to_string(e.faults.failures) + " of the module's allocations failed");
+  if (SessionFaults::RaiseArmed() && c.verb != Verb::Raise)
+    Note(e.faults.raised ? "the armed host call raised" : "the armed host call was not reached");
+  if (e.faults.disturbed || e.faults.memoryNext || e.faults.raiseNext) Emit(e);
 }
 
 void SandboxDriver::SetEnv(Command& c) {

@@ -22,6 +22,7 @@ namespace {
 bool g_installed = false;      // into the module now
 bool g_wasInstalled = false;   // before an unload
 int g_spanLeft = 0;            // commands of a FailForCommands still to come
+bool g_spanCounting = false;   // the command playing is one of them
 long g_raiseNext = 0;          // armed for the next command
 long g_raiseLeft = 0;          // of the command playing: host calls still to make before the raise
 bool g_memoryArmed = false, g_raiseArmed = false, g_raised = false;
@@ -81,7 +82,8 @@ void SessionFaults::Ok() {
 void SessionFaults::RaiseAt(long n) { g_raiseNext = n; }
 
 void SessionFaults::CommandStarts() {
-  if (g_spanLeft > 0) ModuleHeapFaults::FailFrom(1);
+  g_spanCounting = g_spanLeft > 0;
+  if (g_spanCounting) ModuleHeapFaults::FailFrom(1);
   g_memoryArmed = g_installed && ModuleHeapFaults::Armed();
   g_raiseLeft = g_raiseNext;
   g_raiseNext = 0;
@@ -96,7 +98,8 @@ void SessionFaults::CommandEnds() {
   if (!g_inCommand) return;
   g_inCommand = false;
   g_failures = g_installed ? ModuleHeapFaults::Failures() - g_failuresBefore : 0;
-  if (g_spanLeft > 0 && --g_spanLeft == 0) ModuleHeapFaults::Disarm();
+  if (g_spanCounting && --g_spanLeft == 0) ModuleHeapFaults::Disarm();
+  g_spanCounting = false;
   g_raiseLeft = 0;
 }
 
@@ -107,6 +110,8 @@ std::int64_t SessionFaults::Failures() {
   return g_inCommand && g_installed ? ModuleHeapFaults::Failures() - g_failuresBefore : g_failures;
 }
 bool SessionFaults::Raised() { return g_raised; }
+bool SessionFaults::ArmedForNext() { return g_spanLeft > 0 || (g_installed && ModuleHeapFaults::Armed()); }
+bool SessionFaults::RaiseForNext() { return g_raiseNext > 0; }
 
 SessionFaults::InModuleCall::InModuleCall() {
   if (!g_inCommand || g_raiseLeft <= 0) return;

@@ -45,6 +45,10 @@ public:
   static bool RaiseArmed();
   static std::int64_t Failures();
   static bool Raised();
+  // Whether the next command plays with allocations armed to fail, or with
+  // a host call armed to raise.
+  static bool ArmedForNext();
+  static bool RaiseForNext();
 
   // Around one call into the module: arms the host's raise seam for what
   // remains of the command's count.

@@ -25,9 +25,12 @@ void FaultModel::RegisterPlayed(const ColoringBefore& before, bool disturbed) {
 void FaultModel::UnregisterPlayed(const ColoringBefore& before, bool recordsAfter, bool managerAfter,
                                   bool disturbed) {
   if (disturbed) ColoringDisturbed();
+  // The module released its palette with its last record only if it had
+  // its manager.
+  const bool released = before.manager && !managerMaybeMissing_;
   // Without a manager in the models, the module has none either.
   if (!managerAfter) managerMaybeMissing_ = false;
-  if (disturbed || !coloringLoose_ || !before.manager || recordsAfter || managerMaybeMissing_ || mayKeep_) return;
+  if (disturbed || !coloringLoose_ || !released || recordsAfter || mayKeep_) return;
   // Both registries are empty and the module released its palette.
   coloringLoose_ = false;
   Reached(Reach::FaultColoringCertainAgain);
@@ -82,7 +85,7 @@ bool FaultModel::ReadAllowed(long result, const std::optional<std::string>& stat
   if (result < 0) return !status && !user;
   if (result != 0 || !status) return false;
   if (*status == "false") return !user;
-  return *status == "true" && user.has_value();
+  return *status == "true";  // with its user (a drawn node's read shows an empty one as none)
 }
 
 bool FaultModel::IsPaletteIconName(const std::string& name) {

@@ -93,8 +93,8 @@ public:
   static bool DisplayAllowed(const std::vector<std::string>& calls, const std::string& defaultIcon,
                              const std::string& secondary, bool cutShort);
   // What a read of an uncertain record may give: E_FAIL with both outputs
-  // untouched, 0 with "false" and the user untouched, or 0 with "true" and
-  // a user.
+  // untouched, 0 with "false" and the user untouched, or 0 with "true" (and
+  // the record's user).
   static bool ReadAllowed(long result, const std::optional<std::string>& status,
                           const std::optional<std::string>& user);
   // Whether name is the icon name of one of the palette's colours.

@@ -59,6 +59,8 @@ enum class Verb {
   Exit,            // exit
   Answers,         // answers W [refuse=access,behavior,customization|none] [update=CODE]
   Host,            // host [event-manager=yes|no] [refresh-events=yes|no] [space=yes|no]
+  Memory,          // memory fail-from=N | fail-next=K | fail-for=K | memory ok
+  Raise,           // raise at=N
   // Not a verb: the number of them. A new verb goes above, with a row in the
   // parser's table (SandboxScript.cpp), the driver's (SandboxDriver.cpp) and
   // the models' (ModelCheck.cpp).
@@ -117,6 +119,15 @@ struct ColorItem {
 
 enum class DisplayVia { Default, List, Single };
 
+// What a memory command makes of the module's allocations from the next
+// command on.
+enum class MemoryFault {
+  Ok,        // all succeed
+  FailFrom,  // the n-th next one and all after it fail
+  FailNext,  // the next k fail
+  FailFor,   // all fail during the next k commands
+};
+
 // A parsed command. Only the fields of its verb are filled.
 struct Command {
   Verb verb = Verb::Blank;
@@ -159,6 +170,9 @@ struct Command {
   int set = 1;
   // late-type
   bool rendering = true;
+  // memory (count: n or k), raise (count: the host call that raises)
+  MemoryFault memory = MemoryFault::Ok;
+  long count = 0;
 };
 
 // A result code as the sandbox writes it: 0x and the 32 bits in eight

@@ -158,6 +158,7 @@ void SandboxRunner::OnEvent(const Event& e) {
     case EventKind::Layout:  // facts for the models; the notes tell them
     case EventKind::Environment:
     case EventKind::CompassTarget:
+    case EventKind::Faults:
       break;
     case EventKind::LiveLeft:
       if (e.count != 0)
