@@ -609,10 +609,16 @@ void ModelCheck::OnReferences(const Event& e) {
   // Where the models cannot say what the module holds, it holds no fewer
   // than the host's own references (none lost); what it keeps shows once
   // the models are certain again, or at the end.
-  const bool loose = world_.Names().Kind(e.subject) == NameKind::Component
-                         ? faults_.ColoringLoose() || CacheLooseFor(e.subject)
-                         : faults_.ColoringLoose();
-  if (loose ? e.count < hostReferences_[static_cast<std::size_t>(e.subject)] : e.count != want)
+  // A cache record left out by a failed allocation holds no reference: the
+  // module then holds at most what the models say.
+  const long host = hostReferences_[static_cast<std::size_t>(e.subject)];
+  const bool component = world_.Names().Kind(e.subject) == NameKind::Component;
+  bool agrees = e.count == want;
+  if (faults_.ColoringLoose() || (component && CacheLooseFor(e.subject) && faults_.CacheMayKeep()))
+    agrees = e.count >= host;
+  else if (component && CacheLooseFor(e.subject))
+    agrees = e.count <= want && e.count >= want - cache_.References(e.subject);
+  if (!agrees)
     PartQuietly("references", NameOf(e.subject) + " holds " + std::to_string(e.count) + " references",
                 std::to_string(want) + " (" + std::to_string(hostReferences_[static_cast<std::size_t>(e.subject)]) +
                     " of the host)");

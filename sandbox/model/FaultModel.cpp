@@ -67,17 +67,18 @@ void FaultModel::CacheWritten(const std::vector<std::string>& keys, bool tableBe
 void FaultModel::CacheDisturbed() {
   if (!tableLoose_) Reached(Reach::FaultCacheTableLoose);
   tableLoose_ = true;
+  mayKeepCache_ = true;
 }
 
 void FaultModel::CacheEmptied() {
   if (AnyCacheLoose()) Reached(Reach::FaultCacheCertainAgain);
-  tableLoose_ = false;
+  tableLoose_ = mayKeepCache_ = false;
   looseKeys_.clear();
 }
 
 void FaultModel::ExitDisturbed() {
   mayKeep_ = true;
-  tableLoose_ = true;
+  tableLoose_ = mayKeepCache_ = true;
 }
 
 bool FaultModel::ReadAllowed(long result, const std::optional<std::string>& status,

@@ -75,14 +75,20 @@ public:
   // The cache. A write or notification naming these component keys; table:
   // whether the models held the cache's table before it.
   void CacheWritten(const std::vector<std::string>& keys, bool tableBefore, bool disturbed);
-  // A transaction's end (its purge), or a read, that played disturbed: the
-  // read may have made the service, the purge may have let records go.
+  // A command that touched the cache and raised, or a purge that played
+  // disturbed: the cache as a whole is uncertain, and may hold records the
+  // models let go.
   void CacheDisturbed();
   // The host exited: the cache is emptied.
   void CacheEmptied();
   // The host's exit was disturbed: its clean-up may have been cut short.
   void ExitDisturbed();
   bool CacheLoose(const std::string& key) const { return tableLoose_ || looseKeys_.count(key) != 0; }
+  // Whether the module may hold a record the models do not: after a raise
+  // or a disturbed purge. Allocations that fail in a write only ever leave
+  // a record out (the old one goes first), so until then the module holds
+  // no more than the models.
+  bool CacheMayKeep() const { return mayKeepCache_; }
   bool TableLoose() const { return tableLoose_; }
   bool AnyCacheLoose() const { return tableLoose_ || !looseKeys_.empty(); }
 
@@ -107,6 +113,7 @@ private:
   bool flagLoose_ = false;
   bool mayKeep_ = false;
   bool tableLoose_ = false;
+  bool mayKeepCache_ = false;
   std::set<std::string> looseKeys_;
 };
 
