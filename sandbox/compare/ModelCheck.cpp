@@ -339,8 +339,9 @@ void ModelCheck::StepEndTransaction(const Command&) {
   // The purge may let any of the cache's records go, and with it the
   // reference the record holds.
   for (const auto& [key, record] : cache_.Records()) Watch(record.holder);
+  // Without a certain table, the module may not have armed its purge.
+  if (disturbed_ || faults_.TableLoose()) faults_.CacheDisturbed();
   cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
-  if (disturbed_) faults_.CacheDisturbed();
 }
 
 void ModelCheck::StepRead(const Command& c) {

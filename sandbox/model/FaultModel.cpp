@@ -11,8 +11,9 @@ void FaultModel::RegisterPlayed(const ColoringBefore& before, bool disturbed) {
     managerMaybeMissing_ = false;
     return;
   }
-  if (!coloringLoose_) Reached(Reach::FaultColoringLoose);
-  coloringLoose_ = true;
+  // A record that could not be made takes no colouring: the activation
+  // count may part from the models' too.
+  ColoringDisturbed();
   if (!before.manager) {
     // The manager may not have been made, and the records the models keep
     // without one then go in the models and stay in the module.
