@@ -282,7 +282,7 @@ void ModelCheck::StepReset(const Command& c) {
 // it is not disturbed (a direct write that succeeds).
 void ModelCheck::CacheTouched(const std::vector<NameId>& ids, bool tableBefore, bool rewritten) {
   if (raising_) faults_.CacheDisturbed();
-  if (!disturbed_ && !rewritten) return;
+  if (!disturbed_ && (!rewritten || !faults_.AnyCacheLoose())) return;
   std::vector<std::string> keys;
   for (NameId id : ids)
     if (id != kNoName) keys.push_back(CacheKey(id).key);
@@ -290,6 +290,7 @@ void ModelCheck::CacheTouched(const std::vector<NameId>& ids, bool tableBefore, 
 }
 
 bool ModelCheck::CacheLooseFor(NameId component) const {
+  if (!faults_.AnyCacheLoose()) return false;
   return faults_.TableLoose() || (component != kNoName && faults_.CacheLoose(CacheKey(component).key));
 }
 

@@ -91,9 +91,12 @@ bool FaultModel::ReadAllowed(long result, const std::optional<std::string>& stat
 }
 
 bool FaultModel::IsPaletteIconName(const std::string& name) {
-  for (int i = 0; i < kReferenceColorCount; ++i)
-    if (name == ReferenceIconName(i)) return true;
-  return false;
+  static const std::set<std::string> names = [] {
+    std::set<std::string> all;
+    for (int i = 0; i < kReferenceColorCount; ++i) all.insert(ReferenceIconName(i));
+    return all;
+  }();
+  return names.count(name) != 0;
 }
 
 bool FaultModel::DisplayAllowed(const std::vector<std::string>& calls, const std::string& defaultIcon,
