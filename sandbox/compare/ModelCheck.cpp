@@ -449,8 +449,8 @@ void ModelCheck::CompareDisplay(const Event& e) {
   if (!agrees && faults_.FlagLoose()) {
     // The colouring is uncertain: what holds whatever failed.
     const std::string icon = e.defaultIcon ? *e.defaultIcon : std::string();
-    agrees = vek_model::FaultModel::DisplayAllowed(e.calls, icon, VEKGraphNode::isPixmapNameValid(icon.c_str()),
-                                                   raising_);
+    agrees =
+        vek_model::FaultModel::DisplayAllowed(e.calls, icon, VEKGraphNode::isPixmapNameValid(icon.c_str()), raising_);
   } else if (!agrees && raising_ && e.calls.size() < expected.size()) {
     // A raise may end a display after any of its calls.
     agrees = std::equal(e.calls.begin(), e.calls.end(), expected.begin());
@@ -466,7 +466,8 @@ void ModelCheck::CompareRead(const CacheAnswer& got, const vek_model::CacheReadi
   if (CacheLooseFor(component)) {
     // The record may be the one written, an earlier one, or none.
     if (!vek_model::FaultModel::ReadAllowed(got.result, got.lockStatus, got.lockUser))
-      Part("cache", "getCacheValue(" + NameOf(component) + ") = " + ReadingText(got.result, got.lockStatus, got.lockUser),
+      Part("cache",
+           "getCacheValue(" + NameOf(component) + ") = " + ReadingText(got.result, got.lockStatus, got.lockUser),
            "a record's answer or a miss");
     return;
   }
@@ -580,7 +581,8 @@ void ModelCheck::OnRow(const Event& e) {
   const bool on = e.lock.state != LockLook::CacheOff;
   if (on != cache_.Active() && !faults_.TableLoose())
     Part("cache", std::string("isLockCacheActive() = ") + (on ? "1" : "0"), cache_.Active() ? "1" : "0");
-  if (e.lock.state == LockLook::Unreadable && !raising_) Part("exception", "getCacheValue of a drawn node raised", "no exception");
+  if (e.lock.state == LockLook::Unreadable && !raising_)
+    Part("exception", "getCacheValue of a drawn node raised", "no exception");
   if (e.lock.state == LockLook::Read) {
     vek_model::CacheReading expected = Read(object);
     if (expected.lockUser && expected.lockUser->empty()) expected.lockUser.reset();
@@ -596,7 +598,8 @@ void ModelCheck::OnCompass(const Event& e) {
   const std::vector<std::string> none;
   const std::vector<std::string>& want = expected ? expectedCompass_->calls : none;
   // A raise may end the calls after any of them.
-  const bool cutShort = raising_ && e.calls.size() < want.size() && std::equal(e.calls.begin(), e.calls.end(), want.begin());
+  const bool cutShort =
+      raising_ && e.calls.size() < want.size() && std::equal(e.calls.begin(), e.calls.end(), want.begin());
   if (e.calls != want && !cutShort)
     Part("compass", "compass of " + NameOf(e.subject) + ": " + Joined(e.calls), Joined(want));
   if (expected) compassWindow_ = kNoName;  // compared

@@ -6,13 +6,13 @@
 #include <iterator>
 #include <utility>
 
+#include "SessionFaults.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
 #include "VEKCompassNavigatorUtilities.h"
 #include "VEKCompassServices.h"
 #include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
-#include "SessionFaults.h"
 #include "VEKPLMLockCacheServices.h"
 #include "WindowContainerAccess.h"
 

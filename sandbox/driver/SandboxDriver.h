@@ -109,9 +109,9 @@ struct HostState {
 // What the module's heap faults and the host's raise seam did to a command,
 // and what they will do to the next.
 struct FaultsSeen {
-  bool disturbed = false;  // the command played with allocations armed to fail or a call to raise
-  long failures = 0;       // the module's allocations that failed in it
-  bool raised = false;     // the armed host call raised
+  bool disturbed = false;   // the command played with allocations armed to fail or a call to raise
+  long failures = 0;        // the module's allocations that failed in it
+  bool raised = false;      // the armed host call raised
   bool memoryNext = false;  // the next command plays with allocations armed to fail
   bool raiseNext = false;   // a host call of the next command is armed to raise
 };

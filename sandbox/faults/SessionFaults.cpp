@@ -19,12 +19,12 @@ namespace vek_faults {
 
 namespace {
 
-bool g_installed = false;      // into the module now
-bool g_wasInstalled = false;   // before an unload
-int g_spanLeft = 0;            // commands of a FailForCommands still to come
-bool g_spanCounting = false;   // the command playing is one of them
-long g_raiseNext = 0;          // armed for the next command
-long g_raiseLeft = 0;          // of the command playing: host calls still to make before the raise
+bool g_installed = false;     // into the module now
+bool g_wasInstalled = false;  // before an unload
+int g_spanLeft = 0;           // commands of a FailForCommands still to come
+bool g_spanCounting = false;  // the command playing is one of them
+long g_raiseNext = 0;         // armed for the next command
+long g_raiseLeft = 0;         // of the command playing: host calls still to make before the raise
 bool g_memoryArmed = false, g_raiseArmed = false, g_raised = false;
 std::int64_t g_failuresBefore = 0, g_failures = 0;
 bool g_inCommand = false;
@@ -47,8 +47,7 @@ bool SessionFaults::Ensure(const void* inModule, std::string& why) {
   // function, at the address its caller took).
   const void* marker = dlsym(RTLD_DEFAULT, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator");
   Dl_info info{};
-  void* handle =
-      dladdr(marker ? marker : inModule, &info) ? dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD) : nullptr;
+  void* handle = dladdr(marker ? marker : inModule, &info) ? dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD) : nullptr;
   if (!handle) {
     why = "the module is not loaded";
     return false;

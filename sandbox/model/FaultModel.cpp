@@ -23,8 +23,7 @@ void FaultModel::RegisterPlayed(const ColoringBefore& before, bool disturbed) {
   }
 }
 
-void FaultModel::UnregisterPlayed(const ColoringBefore& before, bool recordsAfter, bool managerAfter,
-                                  bool disturbed) {
+void FaultModel::UnregisterPlayed(const ColoringBefore& before, bool recordsAfter, bool managerAfter, bool disturbed) {
   if (disturbed) ColoringDisturbed();
   // The module released its palette with its last record only if it had
   // its manager.

@@ -445,7 +445,8 @@ void ScriptParser::Impl::FillMemory(Words& words, Command& c) {
   static constexpr std::pair<std::string_view, MemoryFault> kModes[] = {
       {"fail-from", MemoryFault::FailFrom}, {"fail-next", MemoryFault::FailNext}, {"fail-for", MemoryFault::FailFor}};
   if (words.keys.empty()) {
-    if (words.positional.size() != 1 || c.name != "ok") Fail("'memory' needs ok, fail-from=N, fail-next=K or fail-for=K");
+    if (words.positional.size() != 1 || c.name != "ok")
+      Fail("'memory' needs ok, fail-from=N, fail-next=K or fail-for=K");
     return;
   }
   if (words.keys.size() > 1 || !words.positional.empty())

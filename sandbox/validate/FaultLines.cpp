@@ -41,7 +41,8 @@ void AddFaultLines(std::mt19937_64& rng, std::vector<std::string>& lines) {
         // every allocation of a colouring or a write in some session.
         added.emplace_back(start, "memory fail-from=" + std::to_string(1 + Below(rng, 4)));
         // Over after the next command, later, or never.
-        if (Below(rng, 3) != 0) added.emplace_back(Below(rng, 2) ? std::min(start + 1, end) : at(start, end), "memory ok");
+        if (Below(rng, 3) != 0)
+          added.emplace_back(Below(rng, 2) ? std::min(start + 1, end) : at(start, end), "memory ok");
         break;
       case 2:
         added.emplace_back(start, "memory fail-next=" + std::to_string(1 + Below(rng, 4)));
@@ -52,7 +53,8 @@ void AddFaultLines(std::mt19937_64& rng, std::vector<std::string>& lines) {
     }
   }
   if (raise)
-    for (int n = 1 + Below(rng, 2); n > 0; --n) added.emplace_back(before(), "raise at=" + std::to_string(1 + Below(rng, 8)));
+    for (int n = 1 + Below(rng, 2); n > 0; --n)
+      added.emplace_back(before(), "raise at=" + std::to_string(1 + Below(rng, 8)));
   // From the last place to the first, so that each place holds (and of two
   // at one place, the one added first comes first).
   std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

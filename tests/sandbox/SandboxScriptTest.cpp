@@ -77,7 +77,8 @@ TEST(SandboxScript, DisplayAndCacheListsKeepNullsAndEmptyTexts) {
 // The memory and raise commands: what each makes of the module's
 // allocations, and which host call raises.
 TEST(SandboxScript, MemoryAndRaiseCarryTheirCounts) {
-  ParseResult r = ParseScript("memory fail-from=3\nmemory fail-next=2\nmemory fail-for=1\nmemory ok\nraise at=7\n", "t");
+  ParseResult r =
+      ParseScript("memory fail-from=3\nmemory fail-next=2\nmemory fail-for=1\nmemory ok\nraise at=7\n", "t");
   ASSERT_FALSE(r.error) << r.error->ToString();
   const std::vector<Command>& cs = r.commands;
   ASSERT_EQ(cs.size(), 5u);

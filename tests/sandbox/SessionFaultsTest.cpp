@@ -60,8 +60,8 @@ TEST(SessionFaultsTest, ASpanOfCommandsFailsTheModulesAllocationsAndEnds) {
   EXPECT_EQ(disturbed, (std::vector<bool>{false, false, true, true, false, false}));
   EXPECT_GT(failures[2], 0);
   EXPECT_EQ(failures[4], 0);
-  EXPECT_LT(reads[3], 0);   // the write kept nothing
-  EXPECT_EQ(reads[5], 0);   // the next one did
+  EXPECT_LT(reads[3], 0);  // the write kept nothing
+  EXPECT_EQ(reads[5], 0);  // the next one did
   EXPECT_FALSE(vek_faults::ModuleHeapFaults::Armed());
 
   // Around a reload the import is given back, and patched again after it.
