@@ -13,7 +13,7 @@ int Below(std::mt19937_64& rng, int n) { return static_cast<int>(rng() % static_
 }  // namespace
 
 void AddFaultLines(std::mt19937_64& rng, std::vector<std::string>& lines) {
-  const bool memory = Below(rng, 4) == 0, raise = Below(rng, 6) == 0;
+  const bool memory = Below(rng, 4) == 0, raise = Below(rng, 4) == 0;
   if (!memory && !raise) return;
   const bool exits = !lines.empty() && lines.back() == "exit";
   const std::size_t end = lines.size() - (exits ? 1 : 0);
@@ -54,7 +54,7 @@ void AddFaultLines(std::mt19937_64& rng, std::vector<std::string>& lines) {
   }
   if (raise)
     for (int n = 1 + Below(rng, 2); n > 0; --n)
-      added.emplace_back(before(), "raise at=" + std::to_string(1 + Below(rng, 8)));
+      added.emplace_back(before(), "raise at=" + std::to_string(1 + Below(rng, 6)));
   // From the last place to the first, so that each place holds (and of two
   // at one place, the one added first comes first).
   std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
