@@ -3,18 +3,6 @@
 #include "ModuleHeapFaults.h"
 #include "VEKHostTesting.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace vek_faults {
 
 namespace {
@@ -33,28 +21,8 @@ bool g_inCommand = false;
 
 bool SessionFaults::Ensure(const void* inModule, std::string& why) {
   if (g_installed) return true;
-#if defined(_WIN32)
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCSTR>(inModule), &module)) {
-    why = "the module is not loaded";
-    return false;
-  }
-  g_installed = ModuleHeapFaults::Install(module, why);
-#else
-  // The module's marker, where the run-time linker finds its definition (an
-  // executable may hold a copy of the module's data, or a stub of its
-  // function, at the address its caller took).
-  const void* marker = dlsym(RTLD_DEFAULT, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator");
-  Dl_info info{};
-  void* handle = dladdr(marker ? marker : inModule, &info) ? dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD) : nullptr;
-  if (!handle) {
-    why = "the module is not loaded";
-    return false;
-  }
-  g_installed = ModuleHeapFaults::Install(handle, why);
-  dlclose(handle);
-#endif
+  void* module = ModuleHeapFaults::LoadedModuleOf(inModule, why);
+  g_installed = module && ModuleHeapFaults::Install(module, why);
   return g_installed;
 }
 
