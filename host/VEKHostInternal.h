@@ -66,6 +66,10 @@ int RunDelayed();
 void ArmFailure(long n);
 long Allocations();
 void Place(void* storage, std::size_t size);
+// Placed storage freed (poisoned already): a far page goes back to its pool.
+void PlacedStorageFreed(void* storage) noexcept;
+// The storage the next component allocation takes, or null.
+void* PendingPlacement();
 void RecordSubscriberCallbacksRemoval(const void* subscriber, const void* publisher);
 void ClearSubscriberCallbacksRemovals();
 
@@ -77,10 +81,22 @@ extern bool componentResultsChosen;
 // gives back what the query handed out, restores *out to null and gives the
 // chosen code; a chosen success code replaces the code of a success; hr as it
 // came when nothing is chosen. Applying it twice gives the same.
-HRESULT ChosenQueryResult(const VEKBaseUnknown* component, const IID& iid, void** out, HRESULT hr);
+// The flags are tested inline, so that a host call whose results nobody
+// chose costs no call more than before.
+HRESULT ChosenQueryResultOf(const VEKBaseUnknown* component, const IID& iid, void** out, HRESULT hr);
+inline HRESULT ChosenQueryResult(const VEKBaseUnknown* component, const IID& iid, void** out, HRESULT hr) {
+  return componentResultsChosen ? ChosenQueryResultOf(component, iid, out, hr) : hr;
+}
 // The result chosen for a call of VEKHostTesting::HostCall (false: none).
-bool ChosenCallResult(VEKHostTesting::HostCall call, HRESULT& code, bool& handOutOnFailure);
-bool ChosenIdentificatorResult(const VEKBaseUnknown* component, HRESULT& code);
+extern bool callResultsChosen;
+bool ChosenCallResultOf(VEKHostTesting::HostCall call, HRESULT& code, bool& handOutOnFailure);
+inline bool ChosenCallResult(VEKHostTesting::HostCall call, HRESULT& code, bool& handOutOnFailure) {
+  return callResultsChosen && ChosenCallResultOf(call, code, handOutOnFailure);
+}
+bool ChosenIdentificatorResultOf(const VEKBaseUnknown* component, HRESULT& code);
+inline bool ChosenIdentificatorResult(const VEKBaseUnknown* component, HRESULT& code) {
+  return componentResultsChosen && ChosenIdentificatorResultOf(component, code);
+}
 // A component destroyed: its chosen results go (its address may be reused).
 void ForgetChosenResults(const VEKBaseUnknown* component);
 void ClearChosenResults();

@@ -131,16 +131,33 @@ HRESULT VEKPLMComponent::QueryInterface(const IID& iid, void** out) {
   return VEKHostState::ChosenQueryResult(this, iid, out, answer());
 }
 
+namespace {
+// GetIdentificator with a result a test chose for the component: a failure
+// hands out nothing; a success hands out the identity, if any, with the
+// chosen code.
+[[gnu::noinline, gnu::cold]] HRESULT ChosenIdentificator(const VEKBaseUnknown* component,
+                                                         VEKIAdpPLMIdentificator* identity,
+                                                         VEKIAdpPLMIdentificator*& identificator) {
+  HRESULT chosen = S_OK;
+  if (!VEKHostState::ChosenIdentificatorResultOf(component, chosen)) {
+    if (!identity) return E_FAIL;
+  } else if (chosen < 0 || !identity) {
+    return chosen;
+  }
+  identity->AddRef();
+  identificator = identity;
+  return chosen;
+}
+}  // namespace
+
 HRESULT VEKPLMComponent::GetIdentificator(VEKIAdpPLMIdentificator*& identificator) {
   VEKHostCall call(VEKHostRaise::NullHandle);
   VEKHostState::CheckOutArrivesNull(identificator, "GetIdentificator");
-  HRESULT chosen = S_OK;
-  const bool choice = VEKHostState::ChosenIdentificatorResult(this, chosen);
-  if (choice && chosen < 0) return chosen;
-  if (!identity_) return choice ? chosen : E_FAIL;
+  if (VEKHostState::componentResultsChosen) return ChosenIdentificator(this, identity_, identificator);
+  if (!identity_) return E_FAIL;
   identity_->AddRef();
   identificator = identity_;
-  return chosen;
+  return S_OK;
 }
 
 HRESULT VEKPLMSpaceServices::GetResolutionSpace(VEKIPLMSpace*& space, int, SpaceType which) {

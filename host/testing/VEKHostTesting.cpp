@@ -86,6 +86,7 @@ void FreeComponent(void* block, std::size_t size) noexcept {
   for (auto it = placedBlocks.begin(); it != placedBlocks.end(); ++it)
     if (*it == block) {
       placedBlocks.erase(it);
+      PlacedStorageFreed(block);
       return;
     }
   std::free(block);
@@ -122,6 +123,7 @@ void Place(void* storage, std::size_t size) {
   placedStorage = storage;
   placedSize = size;
 }
+void* PendingPlacement() { return placedStorage; }
 
 }  // namespace VEKHostState
 
@@ -175,6 +177,7 @@ using Access = VEKHostState::Access;
 // Results chosen by tests, and records of what callers passed.
 namespace VEKHostState {
 bool componentResultsChosen = false;
+bool callResultsChosen = false;
 namespace {
 struct QueryChoice {
   const VEKBaseUnknown* identity;
@@ -197,6 +200,10 @@ struct CallChoice {
 CallChoice callChoices[3];
 CallChoice& ChoiceOf(VEKHostTesting::HostCall call) { return callChoices[static_cast<int>(call)]; }
 void UpdateComponentFlag() { componentResultsChosen = !QueryChoices().empty() || !IdentificatorChoices().empty(); }
+void UpdateCallFlag() {
+  callResultsChosen = false;
+  for (const CallChoice& c : callChoices) callResultsChosen = callResultsChosen || c.chosen;
+}
 
 // Kept for the process life, like the metaclasses they describe; made on
 // first use, since metaclasses are made by static initialisers.
@@ -214,8 +221,7 @@ std::vector<std::pair<const void*, VEKHostTesting::CommandConstruction>>& Comman
 }
 }  // namespace
 
-HRESULT ChosenQueryResult(const VEKBaseUnknown* component, const IID& iid, void** out, HRESULT hr) {
-  if (!componentResultsChosen) return hr;
+HRESULT ChosenQueryResultOf(const VEKBaseUnknown* component, const IID& iid, void** out, HRESULT hr) {
   const VEKBaseUnknown* identity = component->GetImpl(0);
   for (const QueryChoice& c : QueryChoices()) {
     if (c.identity != identity || !(c.iid == iid)) continue;
@@ -230,7 +236,7 @@ HRESULT ChosenQueryResult(const VEKBaseUnknown* component, const IID& iid, void*
   return hr;
 }
 
-bool ChosenCallResult(VEKHostTesting::HostCall call, HRESULT& code, bool& handOutOnFailure) {
+bool ChosenCallResultOf(VEKHostTesting::HostCall call, HRESULT& code, bool& handOutOnFailure) {
   const CallChoice& c = ChoiceOf(call);
   if (!c.chosen) return false;
   code = c.code;
@@ -238,8 +244,7 @@ bool ChosenCallResult(VEKHostTesting::HostCall call, HRESULT& code, bool& handOu
   return true;
 }
 
-bool ChosenIdentificatorResult(const VEKBaseUnknown* component, HRESULT& code) {
-  if (!componentResultsChosen) return false;
+bool ChosenIdentificatorResultOf(const VEKBaseUnknown* component, HRESULT& code) {
   for (const auto& c : IdentificatorChoices())
     if (c.first == component) {
       code = c.second;
@@ -261,6 +266,7 @@ void ClearChosenResults() {
   IdentificatorChoices().clear();
   for (CallChoice& c : callChoices) c = CallChoice{};
   UpdateComponentFlag();
+  UpdateCallFlag();
 }
 
 void RecordMetaObjectRequest(VEKHostTesting::MetaObjectRequest request) {
@@ -296,8 +302,12 @@ void VEKHostTesting::ClearQueryResult(VEKBaseUnknown* component, const IID& iid)
 }
 void VEKHostTesting::SetCallResult(HostCall call, HRESULT code, bool handOutOnFailure) {
   VEKHostState::ChoiceOf(call) = {true, code, handOutOnFailure};
+  VEKHostState::UpdateCallFlag();
 }
-void VEKHostTesting::ClearCallResult(HostCall call) { VEKHostState::ChoiceOf(call) = {}; }
+void VEKHostTesting::ClearCallResult(HostCall call) {
+  VEKHostState::ChoiceOf(call) = {};
+  VEKHostState::UpdateCallFlag();
+}
 void VEKHostTesting::SetIdentificatorResult(VEKPLMComponent* component, HRESULT code) {
   if (!component) return;
   ClearIdentificatorResult(component);

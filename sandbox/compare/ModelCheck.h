@@ -83,7 +83,15 @@ private:
   struct WindowFacts {
     unsigned refused = 0;         // Bit(Refusable) of each interface it refuses
     std::vector<int> containers;  // what it hands out
+    // The code chosen for each query of kRefusable (none: as at first).
+    std::optional<long> queries[std::size(kRefusable)];
     bool Refuses(Refusable r) const { return (refused & Bit(r)) != 0; }
+    // What the window's query for the interface returns.
+    long QueryResult(Refusable r) const;
+  };
+  // What a component's queries and GetIdentificator return, where chosen.
+  struct ComponentFacts {
+    std::optional<long> redraw, component, identificator;
   };
   // How the models step with each verb: one row a verb (ModelCheck.cpp). A
   // verb without a row is one they cannot follow.
@@ -98,6 +106,9 @@ private:
   void StepOpen(const Command& c);
   void StepAnswers(const Command& c);
   void StepHost(const Command& c);
+  void StepComponentAnswers(const Command& c);
+  void StepHostService(const Command& c);
+  void OnPassed(const Event& e);
   void StepClose(const Command& c);
   void StepRegister(const Command& c);
   void StepUnregister(const Command& c);
@@ -116,6 +127,8 @@ private:
   void StepLateType(const Command& c);
   void StepCheckType(const Command& c);
   void StepExit(const Command& c);
+  void StepReload(const Command& c);
+  void StepLookup(const Command& c);
   // What a command disturbed by the heap faults or a raise leaves uncertain.
   void CacheTouched(const std::vector<NameId>& ids, bool tableBefore, bool rewritten);
   void OnFaults(const Event& e);
@@ -155,13 +168,17 @@ private:
   // The notification kept for a redeliver.
   int keptId_ = 0, notifications_ = 0;
   std::vector<NameId> keptIds_;
-  bool keptLock_ = false, keptRecordable_ = true;
+  bool keptLock_ = false;
+  vek_model::NotificationAnswers keptAnswers_;
   std::string keptUser_;
   // The notification the module holds as the last one it looked at.
   int rememberedId_ = -1;
   std::vector<NameId> rememberedIds_;
   // What the application answers now.
   bool eventManager_ = true, refreshEvents_ = true, space_ = true;
+  long eventManagerResult_ = 0, spaceResult_ = 0, resolveResult_ = 0;
+  bool spaceWithFailure_ = false;
+  std::unordered_map<NameId, ComponentFacts> componentFacts_;
   // What the driver told of the host: the current layout, PSD_NO_RESERVE_CACHE.
   int currentLayout_ = vek_model::kNull;
   bool noReserveCache_ = false;
@@ -171,6 +188,7 @@ private:
   int index_ = -1, line_ = 0;
   std::optional<vek_model::CacheReading> expectedRead_;
   std::optional<long> expectedResult_;
+  std::optional<std::string> expectedModule_;  // what a reload or a lookup must tell
   std::optional<vek_model::Activation> expectedCompass_;
   NameId compassWindow_ = kNoName;
   std::vector<std::pair<NameId, int>> expectedRedraws_, gotRedraws_;  // of the command playing

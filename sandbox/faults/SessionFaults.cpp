@@ -104,11 +104,10 @@ void SessionFaults::ModuleUnloading() {
   g_installed = false;
 }
 
-bool SessionFaults::ModuleLoaded(void* moduleHandle, std::string& why) {
+bool SessionFaults::ModuleLoaded(const void* inModule, std::string& why) {
   if (!g_wasInstalled) return true;
   g_wasInstalled = false;
-  g_installed = ModuleHeapFaults::Install(moduleHandle, why);
-  return g_installed;
+  return Ensure(inModule, why);
 }
 
 }  // namespace vek_faults

@@ -65,10 +65,11 @@ public:
 
   // For a session that unloads and loads the module again: before the
   // unload the module's import is given back; after the load it is patched
-  // again (a new load has new slots) if it was, and nothing fails until
-  // the script arms it again.
+  // again (a new load has new slots) if it was, in the module that holds
+  // the address (as Ensure finds it), and nothing fails until the script
+  // arms it again.
   static void ModuleUnloading();
-  static bool ModuleLoaded(void* moduleHandle, std::string& why);
+  static bool ModuleLoaded(const void* inModule, std::string& why);
 };
 
 }  // namespace vek_faults

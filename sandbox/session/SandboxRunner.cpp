@@ -95,6 +95,7 @@ void SandboxRunner::OnEvent(const Event& e) {
   if (check_) check_->OnEvent(e);
   switch (e.kind) {
     case EventKind::Note:
+    case EventKind::Module:
       out_.Effect(e.text);
       break;
     case EventKind::EndOfScript:
@@ -158,6 +159,9 @@ void SandboxRunner::OnEvent(const Event& e) {
     case EventKind::Layout:  // facts for the models; the notes tell them
     case EventKind::Environment:
     case EventKind::CompassTarget:
+    case EventKind::MetaObjectRequested:  // what the module passed; the notes tell what matters
+    case EventKind::MetaClassMade:
+    case EventKind::CommandMade:
     case EventKind::Faults:
       break;
     case EventKind::LiveLeft:

@@ -67,7 +67,7 @@ TEST(SessionFaultsTest, ASpanOfCommandsFailsTheModulesAllocationsAndEnds) {
   // Around a reload the import is given back, and patched again after it.
   SessionFaults::ModuleUnloading();
   EXPECT_FALSE(vek_faults::ModuleHeapFaults::Installed());
-  ASSERT_TRUE(SessionFaults::ModuleLoaded(FindLoadedLibrary(VEK_SANDBOX_MODULE_LIBRARY), why)) << why;
+  ASSERT_TRUE(SessionFaults::ModuleLoaded(&g_bIsOneQuadrantActivated, why)) << why;
   EXPECT_TRUE(vek_faults::ModuleHeapFaults::Installed());
   vek_faults::ModuleHeapFaults::Uninstall();
 }
