@@ -66,6 +66,10 @@ int RunDelayed();
 void ArmFailure(long n);
 long Allocations();
 void Place(void* storage, std::size_t size);
+// Placed storage freed (poisoned already): a far page goes back to its pool.
+void PlacedStorageFreed(void* storage) noexcept;
+// The storage the next component allocation takes, or null.
+void* PendingPlacement();
 void RecordSubscriberCallbacksRemoval(const void* subscriber, const void* publisher);
 void ClearSubscriberCallbacksRemovals();
 

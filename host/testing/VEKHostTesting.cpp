@@ -86,6 +86,7 @@ void FreeComponent(void* block, std::size_t size) noexcept {
   for (auto it = placedBlocks.begin(); it != placedBlocks.end(); ++it)
     if (*it == block) {
       placedBlocks.erase(it);
+      PlacedStorageFreed(block);
       return;
     }
   std::free(block);
@@ -122,6 +123,7 @@ void Place(void* storage, std::size_t size) {
   placedStorage = storage;
   placedSize = size;
 }
+void* PendingPlacement() { return placedStorage; }
 
 }  // namespace VEKHostState
 

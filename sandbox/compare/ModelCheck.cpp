@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ModelCoverage.h"
+#include "ModuleModel.h"
 #include "VEKNavigationTree.h"
 
 namespace vek_sandbox {
@@ -146,6 +147,8 @@ const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
       {Verb::Exit, &M::StepExit},
       {Verb::Answers, &M::StepAnswers},
       {Verb::Host, &M::StepHost},
+      {Verb::Reload, &M::StepReload},
+      {Verb::Lookup, &M::StepLookup},
       // Nothing to step: the driver tells what the models need of these (the
       // Layout, Environment and CompassTarget events).
       {Verb::Layout, nullptr},
@@ -158,6 +161,18 @@ const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
       {Verb::RefreshCompass, nullptr},
   };
   return steps;
+}
+
+// The module is resident: a reload changes none of the models' state (the
+// registrations, the colourings, the flag, the cache and its service stay).
+void ModelCheck::StepReload(const Command&) {
+  vek_model::Reached(vek_model::Reach::ModuleReloaded);
+  expectedModule_ = vek_model::ReloadOutcome();
+}
+
+void ModelCheck::StepLookup(const Command& c) {
+  if (c.name == "VEKIGraphContainerAccess") vek_model::Reached(vek_model::Reach::ModuleLookedUp);
+  expectedModule_ = vek_model::LookupAnswer(c.name);
 }
 
 void ModelCheck::StepOpen(const Command& c) {
@@ -194,6 +209,8 @@ void ModelCheck::StepUnregister(const Command& c) {
 }
 
 void ModelCheck::StepComponent(const Command& c) {
+  // A far component is like any other to the models: only its address differs.
+  if (c.far) vek_model::Reached(vek_model::Reach::ComponentFar);
   if (!c.plm.empty()) {
     plm_[c.id] = c.plm;
     byPlm_[c.plm].push_back(c.id);
@@ -448,6 +465,10 @@ void ModelCheck::OnEvent(const Event& e) {
       break;
     case EventKind::State:
       OnState(e);
+      break;
+    case EventKind::Module:
+      if (expectedModule_ && e.text != *expectedModule_) Part("module", e.text, *expectedModule_);
+      expectedModule_.reset();
       break;
     case EventKind::LiveLeft:
       if (holdsNothing_ && e.count != 0)

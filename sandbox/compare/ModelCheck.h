@@ -115,6 +115,8 @@ private:
   void StepLateType(const Command& c);
   void StepCheckType(const Command& c);
   void StepExit(const Command& c);
+  void StepReload(const Command& c);
+  void StepLookup(const Command& c);
   void OnResult(const Event& e);
   void OnRow(const Event& e);
   void OnCompass(const Event& e);
@@ -166,6 +168,7 @@ private:
   int index_ = -1, line_ = 0;
   std::optional<vek_model::CacheReading> expectedRead_;
   std::optional<long> expectedResult_;
+  std::optional<std::string> expectedModule_;  // what a reload or a lookup must tell
   std::optional<vek_model::Activation> expectedCompass_;
   NameId compassWindow_ = kNoName;
   std::vector<std::pair<NameId, int>> expectedRedraws_, gotRedraws_;  // of the command playing

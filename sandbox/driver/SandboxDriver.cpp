@@ -153,6 +153,8 @@ const VerbTable<SandboxDriver::Play>& SandboxDriver::Plays() {
       {Verb::Exit, &D::ExitCommand, kCompassCallsAfter},
       {Verb::Answers, &D::Answers, kCompassCallsAfter},
       {Verb::Host, &D::HostAnswers, kCompassCallsAfter},
+      {Verb::Reload, &D::Reload, kCompassCallsAfter},
+      {Verb::Lookup, &D::Lookup, kCompassCallsAfter},
   };
   return plays;
 }
@@ -239,7 +241,32 @@ void SandboxDriver::Unregister(Command& c) {
   Guarded("UnregisterWindow", [&] { VEKCompassInTreeEnabler::UnregisterWindow(world_.Window(c.id)); });
 }
 
-void SandboxDriver::Component(Command& c) { world_.AddComponent(c.id, c.plm, c.redraw, c.resolvable); }
+void SandboxDriver::Component(Command& c) {
+  const bool placed = world_.AddComponent(c.id, c.plm, c.redraw, c.resolvable, c.far);
+  if (!c.far) return;
+  if (placed)
+    Note(c.name + " is placed far: its address shares its low 32 bits with every other far component's");
+  else if (world_.Component(c.id))
+    Note(c.name + " cannot be placed far (no free page there): it is placed near");
+  else
+    Note(c.name + " cannot be placed far: the host had no memory for it");
+}
+
+void SandboxDriver::Reload(Command&) {
+  Event e;
+  e.kind = EventKind::Module;
+  e.call = "reload";
+  e.text = module_.Reload();
+  Emit(e);
+}
+
+void SandboxDriver::Lookup(Command& c) {
+  Event e;
+  e.kind = EventKind::Module;
+  e.call = "lookup";
+  e.text = ModuleSteps::Lookup(c.name);
+  Emit(e);
+}
 
 void SandboxDriver::LoadUnload(Command& c) {
   const bool load = c.verb == Verb::Load;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ModuleSteps.h"
 #include "SandboxScript.h"
 #include "SandboxWorld.h"
 #include "VerbTable.h"
@@ -76,6 +77,10 @@ enum class EventKind {
   // subject (the window; kNoName: there is none), code (what its
   // UpdateBehavior answers).
   CompassTarget,
+  // The host's step on the module itself: call ("reload": its file closed
+  // and opened again; "lookup": an interface looked up by name in the
+  // dictionary), text (what came of it, as the transcript says it).
+  Module,
 };
 
 // Why a node got pixmap calls.
@@ -178,6 +183,8 @@ private:
   void Open(Command& c);
   void Answers(Command& c);
   void HostAnswers(Command& c);
+  void Reload(Command& c);
+  void Lookup(Command& c);
   void Close(Command& c);
   void Focus(Command& c);
   void Register(Command& c);
@@ -229,6 +236,7 @@ private:
   SandboxWorld& world_;
   DriverListener* listener_ = nullptr;
   std::vector<std::string> lateTypes_;
+  ModuleSteps module_;  // the host's handle on the module's file, for reloads
   std::vector<const VEKBaseUnknown*> redrawRequests_;
   HostCounters last_{};
   long baseline_ = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "VEKCompassServices.h"
+#include "VEKFarPages.h"
 #include "VEKHostTesting.h"
 
 namespace vek_sandbox {
@@ -81,15 +82,20 @@ VEKFrmWindow* SandboxWorld::WindowNamed(NameId window) {
   return static_cast<VEKFrmWindow*>(e.object);
 }
 
-void SandboxWorld::AddComponent(NameId component, const std::string& plm, bool redraw, bool resolvable) {
+bool SandboxWorld::AddComponent(NameId component, const std::string& plm, bool redraw, bool resolvable, bool far) {
   VEKPLMIdentificator* identity = plm.empty() ? nullptr : new VEKPLMIdentificator(plm.c_str());
+  // Armed for the component's own allocation alone, after its identity's.
+  bool placedFar = far && VEKHostTesting::PlaceNextComponentFar();
   auto* made = new VEKPLMComponent(std::string(Name(component)).c_str(), identity, redraw);
+  if (placedFar && !VEKHostTesting::IsFarPage(made)) placedFar = false;  // its allocation failed
+  VEKHostTesting::CancelPlacement();
   if (identity) identity->Release();  // the component holds its own reference
   if (made) {
     VEKHostTesting::SetResolvable(made, resolvable);
     byAddress_.emplace_back(made, component);
   }
   At(component).object = made;
+  return placedFar || !far;
 }
 
 void SandboxWorld::AddContainer(NameId container, const std::vector<NameId>& windows) {
@@ -286,6 +292,8 @@ void SandboxWorld::Release() {
   watched_.clear();
   byAddress_.clear();
   sorted_ = 0;
+  // A far component the module still holds keeps its page until it goes.
+  VEKHostTesting::GiveBackFarPages();
 }
 
 }  // namespace vek_sandbox

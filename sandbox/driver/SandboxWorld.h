@@ -44,7 +44,10 @@ public:
   VEKFrmLayout* NewLayout();
   // Made on first use; null when the host had no memory for it.
   VEKFrmWindow* WindowNamed(NameId window);
-  void AddComponent(NameId component, const std::string& plm, bool redraw, bool resolvable);
+  // far: in a page of its own at an address sharing its low 32 bits with
+  // every other far component's (VEKFarPages.h). False when far was asked
+  // and no such page could be had: the component is then made near.
+  bool AddComponent(NameId component, const std::string& plm, bool redraw, bool resolvable, bool far = false);
   void AddContainer(NameId container, const std::vector<NameId>& windows);
   void AddNode(NameId node, NameId container, NameId component, const std::string& icon, NameId parent);
 
@@ -89,7 +92,8 @@ public:
   void KeepNotification(VEKNotification* notification);
   VEKNotification* LastNotification() const { return lastNotification_; }
 
-  // Gives back every reference the sandbox holds, without notifications.
+  // Gives back every reference the sandbox holds, without notifications,
+  // and the far pages no component holds any more.
   void Release();
 
 private:

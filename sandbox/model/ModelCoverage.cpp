@@ -143,6 +143,9 @@ constexpr ReachInfo kAfter[kReachCount - kFullScanEnd] = {
     {"object index: one of more than 64 entries replaced by a recolouring", nullptr},
     {"object index: one of more than 64 entries taken off by a reset", nullptr},
     {"object index: one of more than 64 entries taken off by an unregistration", nullptr},
+    {"component: placed far apart (its address shares its low 32 bits with the other far ones)", nullptr},
+    {"reload: the module unloaded and loaded again, resident, nothing changed", nullptr},
+    {"lookup: the declared interface found by name in the dictionary", nullptr},
 };
 
 constexpr const char* kFullScanUnreachable =

@@ -147,6 +147,11 @@ enum class Reach : int {
   ObjectIndexLargeReplaced,
   ObjectIndexLargeTakenOffByReset,
   ObjectIndexLargeTakenOffByUnregistration,
+  // The module itself: a component placed far apart, a reload (nothing
+  // changes), a lookup of the declared interface by name.
+  ComponentFar,
+  ModuleReloaded,
+  ModuleLookedUp,
   Count
 };
 

@@ -187,6 +187,7 @@ private:
   void FillRefreshCompass(Words& words, Command& c);
   void FillLateType(Words& words, Command& c);
   void FillTypeName(Words& words, Command& c);
+  void FillInterfaceName(Words& words, Command& c);
   static void Refusals(const std::string& list, bool noneAllowed, Command& c);
 
   NameId Declare(const std::string& name, Kind kind);
@@ -222,7 +223,7 @@ const std::vector<ScriptParser::Impl::VerbForm>& ScriptParser::Impl::Verbs() {
        Verb::Component,
        {"a component name"},
        false,
-       {"plm", "redraw", "resolvable"},
+       {"plm", "redraw", "resolvable", "at"},
        {},
        &Impl::FillComponent},
       {"unload", Verb::Unload, {"a component name"}, false, {}, {}, &Impl::FillComponentUse},
@@ -269,6 +270,8 @@ const std::vector<ScriptParser::Impl::VerbForm>& ScriptParser::Impl::Verbs() {
       {"exit", Verb::Exit, {}, false, {}, {}, nullptr},
       {"answers", Verb::Answers, {"a window name"}, false, {"refuse", "update"}, {}, &Impl::FillAnswers},
       {"host", Verb::Host, {}, false, {"event-manager", "refresh-events", "space"}, {}, &Impl::FillHost},
+      {"reload", Verb::Reload, {}, false, {}, {}, nullptr},
+      {"lookup", Verb::Lookup, {"an interface name"}, false, {}, {}, &Impl::FillInterfaceName},
   };
   return verbs;
 }
@@ -395,6 +398,11 @@ void ScriptParser::Impl::FillComponent(Words& words, Command& c) {
   }
   if (words.keys.count("redraw")) c.redraw = ParseYesNo("redraw", words.keys["redraw"]);
   if (words.keys.count("resolvable")) c.resolvable = ParseYesNo("resolvable", words.keys["resolvable"]);
+  if (words.keys.count("at")) {
+    const std::string& at = words.keys["at"];
+    if (at != "far" && at != "near") Fail("at= takes far or near, not " + Quote(at));
+    c.far = at == "far";
+  }
 }
 
 void ScriptParser::Impl::FillComponentUse(Words&, Command& c) { c.id = Use(c.name, Kind::Component); }
@@ -439,6 +447,10 @@ void ScriptParser::Impl::FillLateType(Words& words, Command& c) {
 
 void ScriptParser::Impl::FillTypeName(Words&, Command& c) {
   if (!IsName(c.name)) Fail(Quote(c.name) + " is not a valid late type name");
+}
+
+void ScriptParser::Impl::FillInterfaceName(Words&, Command& c) {
+  if (!IsName(c.name)) Fail(Quote(c.name) + " is not a valid interface name");
 }
 
 void ScriptParser::Impl::Refusals(const std::string& list, bool noneAllowed, Command& c) {

@@ -33,7 +33,7 @@ enum class Verb {
   Focus,           // focus W|none
   Register,        // register W
   Unregister,      // unregister W
-  Component,       // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no]
+  Component,       // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no] [at=far|near]
   Unload,          // unload A
   Load,            // load A
   Container,       // container C [in=W,...]
@@ -59,6 +59,8 @@ enum class Verb {
   Exit,            // exit
   Answers,         // answers W [refuse=access,behavior,customization|none] [update=CODE]
   Host,            // host [event-manager=yes|no] [refresh-events=yes|no] [space=yes|no]
+  Reload,          // reload: the module unloaded and loaded again
+  Lookup,          // lookup NAME: an interface looked up by name in the dictionary
   // Not a verb: the number of them. A new verb goes above, with a row in the
   // parser's table (SandboxScript.cpp), the driver's (SandboxDriver.cpp) and
   // the models' (ModelCheck.cpp).
@@ -136,6 +138,7 @@ struct Command {
   std::string plm;  // empty: no PLM identity
   bool redraw = true;
   bool resolvable = true;
+  bool far = false;  // at=far: its address shares its low 32 bits with every other far one's
   // open
   std::vector<std::string> refuse;  // "access", "behavior", "customization"
   unsigned refused = 0;             // the same as a set of Bit(Refusable)

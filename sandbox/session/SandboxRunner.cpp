@@ -95,6 +95,7 @@ void SandboxRunner::OnEvent(const Event& e) {
   if (check_) check_->OnEvent(e);
   switch (e.kind) {
     case EventKind::Note:
+    case EventKind::Module:
       out_.Effect(e.text);
       break;
     case EventKind::EndOfScript:

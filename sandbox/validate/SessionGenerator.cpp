@@ -691,7 +691,31 @@ std::vector<std::string> ExhaustiveSession(std::uint64_t index, int most) {
   return lines;
 }
 
-std::vector<std::string> GenerateSession(std::uint64_t seed, int length) { return Generator(seed).Session(length); }
+namespace {
+// Far components, reloads and lookups by name in some sessions: a pass over
+// the drawn session with a stream of its own, so that the rest of it is what
+// the seed gave without them. Steps go before commands only (never after an
+// exit).
+std::vector<std::string> WithModuleSteps(std::vector<std::string> lines, std::uint64_t seed) {
+  std::mt19937_64 rng(seed ^ 0x6A09E667F3BCC909ull);
+  auto chance = [&](std::uint64_t oneIn) { return rng() % oneIn == 0; };
+  const bool far = chance(4), reloads = chance(4);
+  if (!far && !reloads) return lines;
+  std::vector<std::string> out;
+  out.reserve(lines.size() + lines.size() / 8);
+  for (std::string& line : lines) {
+    const bool command = !line.empty() && line[0] != '#';
+    if (reloads && command && chance(10)) out.emplace_back(chance(3) ? "lookup VEKIGraphContainerAccess" : "reload");
+    if (far && line.rfind("component ", 0) == 0 && !chance(3)) line += " at=far";
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> GenerateSession(std::uint64_t seed, int length) {
+  return WithModuleSteps(Generator(seed).Session(length), seed);
+}
 
 std::uint64_t SessionSeed(std::uint64_t runSeed, std::uint64_t index) {
   // splitmix64 of the pair: neighbouring sessions get unrelated streams.

@@ -7,6 +7,19 @@
 #include <sys/mman.h>
 #endif
 
+// Under LeakSanitizer a mapped page is no heap block, so what objects placed
+// in it point to would look leaked: each page is a root region while mapped.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEK_LSAN_ROOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VEK_LSAN_ROOTS 1
+#endif
+#endif
+#if defined(VEK_LSAN_ROOTS)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 void* MapAt(void* want) {
@@ -15,7 +28,11 @@ void* MapAt(void* want) {
 #else
   void* got = mmap(want, FixedMappings::kSize, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  return got == MAP_FAILED ? nullptr : got;
+  if (got == MAP_FAILED) return nullptr;
+#if defined(VEK_LSAN_ROOTS)
+  __lsan_register_root_region(got, FixedMappings::kSize);
+#endif
+  return got;
 #endif
 }
 
@@ -23,6 +40,9 @@ void Unmap(void* page) {
 #if defined(_WIN32)
   VirtualFree(page, 0, MEM_RELEASE);
 #else
+#if defined(VEK_LSAN_ROOTS)
+  __lsan_unregister_root_region(page, FixedMappings::kSize);
+#endif
   munmap(page, FixedMappings::kSize);
 #endif
 }
@@ -32,6 +52,8 @@ void Unmap(void* page) {
 bool FixedMappings::Map(std::uintptr_t base, int count) {
   const std::size_t before = pages_.size();
   for (int i = 0; i < count; ++i) {
+    // The address is the point: a chosen one, not one derived from an object.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     void* want = reinterpret_cast<void*>(base + (static_cast<std::uintptr_t>(i) << 32));
     void* got = MapAt(want);
     if (got) pages_.push_back(got);

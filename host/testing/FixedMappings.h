@@ -1,13 +1,16 @@
-// Storage at chosen addresses, given back with the object. Kept apart from
-// the tests so that the system's headers (mmap, or VirtualAlloc on Windows)
-// stay out of the units that include the host's.
+// Storage at chosen addresses, given back with the object: an instrument of
+// the host for the programs that play it (the far pages of VEKFarPages.h are
+// made of it). The system's headers (mmap, or VirtualAlloc on Windows) stay in
+// its source, out of the units that include the host's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class FixedMappings {
+#include "VEKHostExport.h"
+
+class VEK_HOST_API FixedMappings {
 public:
   static constexpr std::size_t kSize = 4096;
   FixedMappings() = default;
