@@ -6,6 +6,7 @@
 #include "ModelCoverage.h"
 #include "ModuleModel.h"
 #include "VEKNavigationTree.h"
+#include "VEKPLMLockCacheServices.h"
 
 namespace vek_sandbox {
 
@@ -62,7 +63,17 @@ void ModelCheck::Watch(NameId id) {
 vek_model::CacheComponent ModelCheck::CacheKey(NameId id) const {
   if (id == kNoName) return {kNullId, ""};
   auto it = plm_.find(id);
-  return {id, it == plm_.end() ? "component:" + std::to_string(id) : "plm:" + it->second};
+  auto facts = componentFacts_.find(id);
+  const ComponentFacts none;
+  const ComponentFacts& f = facts == componentFacts_.end() ? none : facts->second;
+  return vek_model::LockCacheModel::Identify(id,
+                                             it == plm_.end() ? std::nullopt : std::optional<std::string>(it->second),
+                                             f.component.value_or(0), f.identificator);
+}
+
+long ModelCheck::WindowFacts::QueryResult(Refusable r) const {
+  if (const std::optional<long>& chosen = queries[static_cast<std::size_t>(r)]) return *chosen;
+  return Refuses(r) ? E_NOINTERFACE : 0;
 }
 
 std::vector<vek_model::CacheComponent> ModelCheck::CacheKeys(const std::vector<NameId>& ids) const {
@@ -89,7 +100,13 @@ void ModelCheck::WatchComponents() {
 void ModelCheck::ExpectRedraws(const std::vector<int>& asked) {
   for (int id : asked) {
     Watch(id);
-    if (!noRedraw_[static_cast<std::size_t>(id)]) expectedRedraws_.emplace_back(id, 1);
+    // A component that does not answer VEKIRedrawEvent refuses it whatever
+    // success is chosen; a chosen failure refuses it with that code.
+    auto facts = componentFacts_.find(id);
+    const std::optional<long> chosen = facts == componentFacts_.end() ? std::nullopt : facts->second.redraw;
+    const long code = noRedraw_[static_cast<std::size_t>(id)] ? (chosen && *chosen < 0 ? *chosen : E_NOINTERFACE)
+                                                              : chosen.value_or(0);
+    if (vek_model::Answered(vek_model::HostCallKind::RedrawQuery, code)) expectedRedraws_.emplace_back(id, 1);
   }
 }
 
@@ -147,6 +164,8 @@ const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
       {Verb::Exit, &M::StepExit},
       {Verb::Answers, &M::StepAnswers},
       {Verb::Host, &M::StepHost},
+      {Verb::ComponentAnswers, &M::StepComponentAnswers},
+      {Verb::HostService, &M::StepHostService},
       {Verb::Reload, &M::StepReload},
       {Verb::Lookup, &M::StepLookup},
       // Nothing to step: the driver tells what the models need of these (the
@@ -177,12 +196,32 @@ void ModelCheck::StepLookup(const Command& c) {
 
 void ModelCheck::StepOpen(const Command& c) {
   windows_[c.id].refused = c.refused;
+  for (auto& query : windows_[c.id].queries) query.reset();
   if (!world_.OpenIn(c.id) && currentLayout_ != kNullId) cache_.WindowNotified(currentLayout_);
 }
 
 void ModelCheck::StepAnswers(const Command& c) {
-  if (c.refuseGiven) windows_[c.id].refused = c.refused;
+  WindowFacts& w = windows_[c.id];
+  if (c.refuseGiven) {
+    w.refused = c.refused;
+    for (auto& query : w.queries) query.reset();
+  }
+  // A chosen code is answered with, the interface no longer refused.
+  for (const RefusableInterface& i : kRefusable)
+    if (const std::optional<long>& code = c.queryResults[static_cast<std::size_t>(i.which)]) {
+      w.refused &= ~Bit(i.which);
+      w.queries[static_cast<std::size_t>(i.which)] = *code;
+    }
 }
+
+void ModelCheck::StepComponentAnswers(const Command& c) {
+  ComponentFacts& f = componentFacts_[c.id];
+  if (c.redrawQuery) f.redraw = c.redrawQuery;
+  if (c.componentQuery) f.component = c.componentQuery;
+  if (c.identificatorResult) f.identificator = c.identificatorResult;
+}
+
+void ModelCheck::StepHostService(const Command&) { cache_.HostService(); }
 
 void ModelCheck::StepHost(const Command& c) {
   if (c.eventManager == 0 && eventManager_) {
@@ -192,6 +231,10 @@ void ModelCheck::StepHost(const Command& c) {
   if (c.eventManager == 1) eventManager_ = true;
   if (c.refreshEvents >= 0) refreshEvents_ = c.refreshEvents == 1;
   if (c.space >= 0) space_ = c.space == 1;
+  if (c.eventManagerResult) eventManagerResult_ = *c.eventManagerResult;
+  if (c.spaceResult) spaceResult_ = *c.spaceResult;
+  if (c.resolveResult) resolveResult_ = *c.resolveResult;
+  if (c.spaceWithFailure >= 0) spaceWithFailure_ = c.spaceWithFailure == 1;
 }
 
 void ModelCheck::StepClose(const Command& c) {
@@ -255,8 +298,9 @@ void ModelCheck::StepColor(const Command& c) {
     for (int container : record->containers) Watch(container);
   }
   for (int container : w.containers) Watch(container);
-  ExpectRedraws(coloring_.Set(c.id, w.Refuses(Refusable::Access) ? nullptr : &w.containers, c.nullList ? nullptr : &ids,
-                              std::move(values[0]), std::move(values[1]), std::move(values[2]), std::move(values[3])));
+  ExpectRedraws(coloring_.Set(c.id, vek_model::ColoringModel::Access{w.QueryResult(Refusable::Access), &w.containers},
+                              c.nullList ? nullptr : &ids, std::move(values[0]), std::move(values[1]),
+                              std::move(values[2]), std::move(values[3])));
   expectedResult_ = 0;
 }
 
@@ -281,7 +325,7 @@ void ModelCheck::StepLockUnlock(const Command& c) {
   keptId_ = ++notifications_;
   keptLock_ = c.verb == Verb::Lock;
   keptUser_ = c.user;
-  keptRecordable_ = c.listResult >= 0;
+  keptAnswers_ = {!c.derived, c.listResult};
   Publish();
   for (NameId id : c.ids) Watch(id);
 }
@@ -304,7 +348,11 @@ void ModelCheck::StepEndTransaction(const Command&) {
   // The purge may let any of the cache's records go, and with it the
   // reference the record holds.
   for (const auto& [key, record] : cache_.Records()) Watch(record.holder);
-  cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
+  cache_.EndTransaction(
+      [this](const std::string& key) {
+        return vek_model::ResolveAnswer{resolveResult_, Resolves(key)};
+      },
+      vek_model::SpaceAnswer{spaceResult_, space_, spaceWithFailure_});
 }
 
 void ModelCheck::StepRead(const Command& c) {
@@ -339,9 +387,8 @@ void ModelCheck::OnCompassTarget(const Event& e) {
     compassWindow_ = e.subject;
     const WindowFacts& facts = windows_[compassWindow_];
     compass.exists = true;
-    compass.behavior = !facts.Refuses(Refusable::Behavior);
-    compass.customization = !facts.Refuses(Refusable::Customization);
-    compass.customizationRefusal = E_NOINTERFACE;
+    compass.behaviorQuery = facts.QueryResult(Refusable::Behavior);
+    compass.customizationQuery = facts.QueryResult(Refusable::Customization);
     compass.updateResult = e.code;
   }
   const Command& c = *command_;
@@ -352,7 +399,7 @@ void ModelCheck::OnCompassTarget(const Event& e) {
 // The kept notification reaches the service (when it is subscribed), which
 // then holds it as the last one it looked at.
 void ModelCheck::Publish() {
-  cache_.LockUnlock(keptId_, CacheKeys(keptIds_), keptLock_, keptUser_, keptRecordable_);
+  cache_.LockUnlock(keptId_, CacheKeys(keptIds_), keptLock_, keptUser_, keptAnswers_);
   if (cache_.LastNotification() == keptId_) {
     rememberedId_ = keptId_;
     rememberedIds_ = keptIds_;
@@ -367,7 +414,8 @@ int ModelCheck::RememberedReferences(NameId component) const {
 }
 
 vek_model::CacheReading ModelCheck::Read(NameId component) {
-  return cache_.Read(CacheKey(component), noReserveCache_, currentLayout_, eventManager_, refreshEvents_);
+  return cache_.Read(CacheKey(component), noReserveCache_, currentLayout_,
+                     vek_model::ServiceAnswers{eventManagerResult_, eventManager_, refreshEvents_});
 }
 
 // What a display of the node with these candidates must call.
@@ -427,6 +475,11 @@ void ModelCheck::OnEvent(const Event& e) {
     case EventKind::CompassTarget:
       OnCompassTarget(e);
       break;
+    case EventKind::MetaObjectRequested:
+    case EventKind::MetaClassMade:
+    case EventKind::CommandMade:
+      OnPassed(e);
+      break;
     case EventKind::Environment:
       if (e.text == "PSD_NO_RESERVE_CACHE") noReserveCache_ = e.code != 0;
       break;
@@ -475,6 +528,47 @@ void ModelCheck::OnEvent(const Event& e) {
         Part("live components", std::to_string(e.count) + " left alive after the host exited", "none");
       break;
   }
+}
+
+// What the module passed the host where the contract fixes it: the lock
+// cache service's metaclass and command base, the declared interface's
+// metaclass (the host's own classes are not the module's to check).
+void ModelCheck::OnPassed(const Event& e) {
+  const PassedValues& p = e.passed;
+  auto text = [](const std::optional<std::string>& t) { return t ? "\"" + *t + "\"" : std::string("null"); };
+  if (e.kind == EventKind::CommandMade) {
+    vek_model::Reached(vek_model::Reach::ServiceConstruction);
+    const vek_model::CommandArguments want = vek_model::LockCacheModel::ServiceCommand();
+    if (vek_model::CommandArguments{p.nullParent, p.name} != want)
+      Part("passed", std::string("VEKCommand(") + (p.nullParent ? "null" : "a parent") + ", " + text(p.name) + ")",
+           std::string("VEKCommand(") + (want.nullParent ? "null" : "a parent") + ", " + text(want.name) + ")");
+    return;
+  }
+  if (e.kind == EventKind::MetaObjectRequested) {
+    if (p.className != std::optional<std::string>("VEKPLMLockCacheServices")) return;
+    vek_model::Reached(vek_model::Reach::MetaObjectArguments);
+    const vek_model::MetaObjectArguments want =
+        vek_model::LockCacheModel::ServiceMetaObject(sizeof(VEKPLMLockCacheServices));
+    const auto shown = [&](const vek_model::MetaObjectArguments& a, const std::string& base) {
+      return "fct_RetrieveMetaObject(\"" + a.className + "\", " + std::to_string(a.typeOfClass) + ", " + base + ", \"" +
+             a.extendedName + "\", \"" + a.frameworkName + "\", " + std::to_string(a.instanceSize) + ")";
+    };
+    const vek_model::MetaObjectArguments got{*p.className, p.extendedName.value_or("(null)"),
+                                             p.frameworkName.value_or("(null)"), static_cast<int>(p.typeOfClass),
+                                             p.instanceSize};
+    if (got != want || p.base != "VEKCommand") Part("passed", shown(got, p.base), shown(want, "VEKCommand"));
+    return;
+  }
+  if (p.className != std::optional<std::string>("VEKIGraphContainerAccess")) return;
+  const vek_model::MetaClassArguments want = vek_model::ColoringModel::AccessMetaClass();
+  const vek_model::MetaClassArguments got{p.classIdIsAccess, *p.className, p.base, p.second,
+                                          static_cast<int>(p.typeOfClass)};
+  const auto shown = [](const vek_model::MetaClassArguments& a) {
+    return "VEKMetaClass(" + std::string(a.ownIdentifier ? "&IID_VEKIGraphContainerAccess" : "another identifier") +
+           ", \"" + a.className + "\", " + (a.base.empty() ? "null" : a.base) + ", " +
+           (a.second.empty() ? "null" : a.second) + ", " + std::to_string(a.typeOfClass) + ")";
+  };
+  if (got != want) Part("passed", shown(got), shown(want));
 }
 
 void ModelCheck::OnResult(const Event& e) {

@@ -82,7 +82,15 @@ private:
   struct WindowFacts {
     unsigned refused = 0;         // Bit(Refusable) of each interface it refuses
     std::vector<int> containers;  // what it hands out
+    // The code chosen for each query of kRefusable (none: as at first).
+    std::optional<long> queries[std::size(kRefusable)];
     bool Refuses(Refusable r) const { return (refused & Bit(r)) != 0; }
+    // What the window's query for the interface returns.
+    long QueryResult(Refusable r) const;
+  };
+  // What a component's queries and GetIdentificator return, where chosen.
+  struct ComponentFacts {
+    std::optional<long> redraw, component, identificator;
   };
   // How the models step with each verb: one row a verb (ModelCheck.cpp). A
   // verb without a row is one they cannot follow.
@@ -97,6 +105,9 @@ private:
   void StepOpen(const Command& c);
   void StepAnswers(const Command& c);
   void StepHost(const Command& c);
+  void StepComponentAnswers(const Command& c);
+  void StepHostService(const Command& c);
+  void OnPassed(const Event& e);
   void StepClose(const Command& c);
   void StepRegister(const Command& c);
   void StepUnregister(const Command& c);
@@ -152,13 +163,17 @@ private:
   // The notification kept for a redeliver.
   int keptId_ = 0, notifications_ = 0;
   std::vector<NameId> keptIds_;
-  bool keptLock_ = false, keptRecordable_ = true;
+  bool keptLock_ = false;
+  vek_model::NotificationAnswers keptAnswers_;
   std::string keptUser_;
   // The notification the module holds as the last one it looked at.
   int rememberedId_ = -1;
   std::vector<NameId> rememberedIds_;
   // What the application answers now.
   bool eventManager_ = true, refreshEvents_ = true, space_ = true;
+  long eventManagerResult_ = 0, spaceResult_ = 0, resolveResult_ = 0;
+  bool spaceWithFailure_ = false;
+  std::unordered_map<NameId, ComponentFacts> componentFacts_;
   // What the driver told of the host: the current layout, PSD_NO_RESERVE_CACHE.
   int currentLayout_ = vek_model::kNull;
   bool noReserveCache_ = false;

@@ -15,6 +15,15 @@
 #include "VEKPLMLockCacheServices.h"
 #include "WindowContainerAccess.h"
 
+// A notification of a class derived from the lock/unlock one, under a class
+// name of its own: not a lock or an unlock.
+class VEKSandboxLockUnlockNotification : public VEKDRUNavLockUnlockNotification {
+  VEK_DECLARE_METACLASS(VEKSandboxLockUnlockNotification)
+public:
+  using VEKDRUNavLockUnlockNotification::VEKDRUNavLockUnlockNotification;
+};
+VEK_DEFINE_CLASS_METACLASS(VEKSandboxLockUnlockNotification, VEKDRUNavLockUnlockNotification, "VEKSandbox")
+
 namespace vek_sandbox {
 
 namespace {
@@ -52,6 +61,9 @@ VEKBaseUnknown* MakeTreeUpdateAdapter() { return new VEKAuthoringCompassTreeUpda
 const IID* const kRefusableIids[] = {&IID_VEKIGraphContainerAccess, &IID_VEKIPLMCompassBehaviorMngt,
                                      &IID_VEKIPLMCompassQuadrantsCustomizationMngt};
 static_assert(std::size(kRefusableIids) == std::size(kRefusable));
+
+std::string Text(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : std::string("null"); }
+std::string ClassOf(const VEKMetaClass* meta) { return meta && meta->GetName() ? meta->GetName() : ""; }
 
 // The environment variables the module reads.
 const char* const kModuleVariables[] = {"PSD_NO_RESERVE_CACHE"};
@@ -109,6 +121,7 @@ void SandboxDriver::Start(DriverListener& listener) {
   VEKHostTesting::SetCurrentLayout(world_.NewLayout());
   VEKHostTesting::SetRedrawListener([this](VEKBaseUnknown* object) { redrawRequests_.push_back(object); });
   last_ = Counters();
+  ReportRecords();  // what the module's load passed
   ReportLayout();
   for (const char* name : kModuleVariables) ReportEnvironment(name);
 }
@@ -153,6 +166,8 @@ const VerbTable<SandboxDriver::Play>& SandboxDriver::Plays() {
       {Verb::Exit, &D::ExitCommand, kCompassCallsAfter},
       {Verb::Answers, &D::Answers, kCompassCallsAfter},
       {Verb::Host, &D::HostAnswers, kCompassCallsAfter},
+      {Verb::ComponentAnswers, &D::ComponentAnswers, kCompassCallsAfter},
+      {Verb::HostService, &D::HostService, kCompassCallsAfter},
       {Verb::Reload, &D::Reload, kCompassCallsAfter},
       {Verb::Lookup, &D::Lookup, kCompassCallsAfter},
   };
@@ -179,7 +194,37 @@ void SandboxDriver::AfterCommand(const Command* c) {
     ReportCompassCalls(watched);
   }
   ReportHostChanges();
+  ReportRecords();
   ReportHostFaults();
+}
+
+// What the host recorded of the metaclass calls since the last report.
+void SandboxDriver::ReportRecords() {
+  const auto& requests = VEKHostTesting::MetaObjectRequests();
+  for (; metaObjectsSeen_ < requests.size(); ++metaObjectsSeen_) {
+    const VEKHostTesting::MetaObjectRequest& r = requests[metaObjectsSeen_];
+    Event e;
+    e.kind = EventKind::MetaObjectRequested;
+    e.passed.className = r.className;
+    e.passed.extendedName = r.extendedName;
+    e.passed.frameworkName = r.frameworkName;
+    e.passed.base = ClassOf(r.base);
+    e.passed.typeOfClass = r.typeOfClass;
+    e.passed.instanceSize = r.instanceSize;
+    Emit(e);
+  }
+  const auto& made = VEKHostTesting::MetaClassConstructions();
+  for (; metaClassesSeen_ < made.size(); ++metaClassesSeen_) {
+    const VEKHostTesting::MetaClassConstruction& m = made[metaClassesSeen_];
+    Event e;
+    e.kind = EventKind::MetaClassMade;
+    e.passed.className = m.className;
+    e.passed.base = ClassOf(m.base);
+    e.passed.second = ClassOf(m.second);
+    e.passed.typeOfClass = m.typeOfClass;
+    e.passed.classIdIsAccess = m.classIdAddress == VEKHostTesting::AddressOf(&IID_VEKIGraphContainerAccess);
+    Emit(e);
+  }
 }
 
 // Pixmap calls made outside a display the sandbox asked for (those it asked
@@ -313,6 +358,7 @@ std::vector<const RefusableInterface*> SandboxDriver::SetRefusals(VEKFrmWindow* 
   std::vector<const RefusableInterface*> out;
   for (const RefusableInterface& i : kRefusable) {
     const IID& iid = *kRefusableIids[static_cast<std::size_t>(i.which)];
+    VEKHostTesting::ClearQueryResult(window, iid);  // refusals set anew forget the codes chosen
     if (refused & Bit(i.which)) {
       VEKHostTesting::RefuseInterface(window, iid);
       out.push_back(&i);
@@ -346,10 +392,69 @@ void SandboxDriver::Answers(Command& c) {
       refused.append(refused.empty() ? "" : ",").append(i->word);
     Note(c.name + (refused.empty() ? " answers every interface" : " refuses " + refused));
   }
+  for (const RefusableInterface& i : kRefusable)
+    if (const std::optional<long>& code = c.queryResults[static_cast<std::size_t>(i.which)]) {
+      const IID& iid = *kRefusableIids[static_cast<std::size_t>(i.which)];
+      VEKHostTesting::AnswerInterface(window, iid);
+      VEKHostTesting::SetQueryResult(window, iid, static_cast<HRESULT>(*code));
+      Note("its query for " + std::string(i.interface) + " on " + c.name + " gives " + HexCode(*code));
+    }
   if (c.updateGiven) {
     VEKHostTesting::SetUpdateBehaviorResult(window, static_cast<HRESULT>(c.updateResult));
     Note("UpdateBehavior on " + c.name + " gives " + HexCode(c.updateResult));
   }
+}
+
+// What a component answers from now on.
+void SandboxDriver::ComponentAnswers(Command& c) {
+  VEKPLMComponent* component = world_.Component(c.id);
+  if (!component) return Note("no component " + c.name + " (no memory for it)");
+  if (c.redrawQuery) {
+    VEKHostTesting::SetQueryResult(component, IID_VEKIRedrawEvent, static_cast<HRESULT>(*c.redrawQuery));
+    Note("its query for VEKIRedrawEvent on " + c.name + " gives " + HexCode(*c.redrawQuery));
+  }
+  if (c.componentQuery) {
+    VEKHostTesting::SetQueryResult(component, IID_VEKIPLMComponent, static_cast<HRESULT>(*c.componentQuery));
+    Note("its query for VEKIPLMComponent on " + c.name + " gives " + HexCode(*c.componentQuery));
+  }
+  if (c.identificatorResult) {
+    VEKHostTesting::SetIdentificatorResult(component, static_cast<HRESULT>(*c.identificatorResult));
+    Note("GetIdentificator on " + c.name + " gives " + HexCode(*c.identificatorResult));
+  }
+}
+
+// The host makes a lock cache service of its own, asks its class name and
+// destroys it.
+void SandboxDriver::HostService(Command&) {
+  VEKPLMLockCacheServices* service = nullptr;
+  if (!Guarded("the VEKPLMLockCacheServices constructor", [&] { service = new VEKPLMLockCacheServices; })) return;
+  if (!service) return Note("no memory for a VEKPLMLockCacheServices of the host's");
+  Note("the host makes a VEKPLMLockCacheServices of its own");
+  if (const VEKHostTesting::CommandConstruction* made = VEKHostTesting::ConstructedWith(service)) {
+    Event e;
+    e.kind = EventKind::CommandMade;
+    e.passed.nullParent = made->parent == 0;
+    e.passed.name = made->name;
+    Note(std::string("its command base: parent ") + (made->parent ? "not null" : "null") + ", name " +
+         Text(made->name));
+    Emit(e);
+  }
+  const std::size_t requests = VEKHostTesting::MetaObjectRequests().size();
+  std::string name;
+  if (Guarded("IsA", [&] { name = service->IsA() ? service->IsA() : "null"; })) Note("its class name: " + name);
+  const auto& asked = VEKHostTesting::MetaObjectRequests();
+  for (std::size_t i = requests; i < asked.size(); ++i)
+    if (asked[i].className == std::optional<std::string>(VEKPLMLockCacheServices::ClassName())) {
+      const VEKHostTesting::MetaObjectRequest& r = asked[i];
+      Note("fct_RetrieveMetaObject(" + Text(r.className) + ", " + std::to_string(r.typeOfClass) + ", " +
+           (ClassOf(r.base).empty() ? "null" : ClassOf(r.base)) + ", " + Text(r.extendedName) + ", " +
+           Text(r.frameworkName) + ", " +
+           (r.instanceSize == sizeof(VEKPLMLockCacheServices) ? std::string("the size of a service")
+                                                              : std::to_string(r.instanceSize) + " bytes") +
+           ")");
+    }
+  Guarded("the VEKPLMLockCacheServices destructor", [&] { service->Release(); });
+  Note("the host destroys it");
 }
 
 // What the application answers from now on.
@@ -370,6 +475,32 @@ void SandboxDriver::HostAnswers(Command& c) {
   if (c.space >= 0) {
     VEKHostTesting::SetResolutionSpaceAvailable(c.space == 1);
     Note(std::string("the 3D space ") + (c.space ? "can" : "cannot") + " be had");
+  }
+  using VEKHostTesting::HostCall;
+  const struct {
+    const std::optional<long>& code;
+    HostCall call;
+    const char* name;
+  } calls[] = {{c.eventManagerResult, HostCall::GetEventManager, "GetEventManager"},
+               {c.spaceResult, HostCall::GetResolutionSpace, "GetResolutionSpace"},
+               {c.resolveResult, HostCall::Resolve, "Resolve"}};
+  if (c.spaceWithFailure >= 0) spaceWithFailure_ = c.spaceWithFailure == 1;
+  for (const auto& [code, call, name] : calls) {
+    if (call == HostCall::GetResolutionSpace && !code && c.spaceWithFailure >= 0) {
+      // The same code as before, with or without the space.
+      VEKHostTesting::SetCallResult(call, static_cast<HRESULT>(spaceResult_), spaceWithFailure_);
+      Note(std::string("a failing GetResolutionSpace hands out ") + (spaceWithFailure_ ? "the space" : "nothing"));
+      continue;
+    }
+    if (!code) continue;
+    if (call == HostCall::GetResolutionSpace) spaceResult_ = *code;
+    if (*code == 0 && !(call == HostCall::GetResolutionSpace && spaceWithFailure_))
+      VEKHostTesting::ClearCallResult(call);
+    else
+      VEKHostTesting::SetCallResult(call, static_cast<HRESULT>(*code),
+                                    call == HostCall::GetResolutionSpace && spaceWithFailure_);
+    Note(std::string(name) + " gives " + HexCode(*code) +
+         (call == HostCall::GetResolutionSpace && spaceWithFailure_ && *code < 0 ? ", with the space" : ""));
   }
 }
 
@@ -521,14 +652,17 @@ void SandboxDriver::LockUnlock(Command& c) {
   const int operation = c.verb == Verb::Lock ? 1 : 0;
   VEKListPtrVEKIPLMComponent components;
   for (NameId id : c.ids) components.Append(world_.Component(id));
-  auto* notification = new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()));
+  VEKDRUNavLockUnlockNotification* notification =
+      c.derived ? new VEKSandboxLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()))
+                : new VEKDRUNavLockUnlockNotification(components, operation, VEKUnicodeString(c.user.c_str()));
   VEKNavEventManager* manager = VEKNavEventManager::Instance();
   if (!notification || !manager) {
     if (notification) notification->Release();
     return Note("no navigation event manager to publish the notification");
   }
   VEKHostTesting::SetListObjectsResult(notification, static_cast<HRESULT>(c.listResult));
-  if (c.listResult < 0) Note("its ListObjects answers " + HexCode(c.listResult));
+  if (c.listResult != 0) Note("its ListObjects answers " + HexCode(c.listResult));
+  if (c.derived) Note("it is a VEKSandboxLockUnlockNotification, a class derived from VEKDRUNavLockUnlockNotification");
   world_.KeepNotification(notification);
   notification->Release();  // the world holds it now
   Note(std::string("the navigation event manager publishes ") + (operation ? "a lock" : "an unlock") + " of " +

@@ -77,10 +77,32 @@ enum class EventKind {
   // subject (the window; kNoName: there is none), code (what its
   // UpdateBehavior answers).
   CompassTarget,
+  // What the module passed the host where the contract fixes the values, as
+  // the host recorded them (passed), each given once, when the command that
+  // made the call has played (those of the module's load at Start):
+  // fct_RetrieveMetaObject, a VEKMetaClass constructed, and a command of
+  // the host-service verb constructed.
+  MetaObjectRequested,
+  MetaClassMade,
+  CommandMade,
   // The host's step on the module itself: call ("reload": its file closed
   // and opened again; "lookup": an interface looked up by name in the
   // dictionary), text (what came of it, as the transcript says it).
   Module,
+};
+
+// What a caller passed, as the host recorded it: the texts (none: null),
+// the metaclasses by their class names ("" for none), the kind of class,
+// the instance size; whether a metaclass's identifier is the module's
+// IID_VEKIGraphContainerAccess itself (by address); a command's parent and
+// name.
+struct PassedValues {
+  std::optional<std::string> className, extendedName, frameworkName, name;
+  std::string base, second;
+  long typeOfClass = 0;
+  std::size_t instanceSize = 0;
+  bool classIdIsAccess = false;
+  bool nullParent = true;
 };
 
 // Why a node got pixmap calls.
@@ -125,6 +147,7 @@ struct Event {
   const std::vector<TreeRow>* tree = nullptr;
   // Pixmaps of a display or a repaint, and Row: the node's default icon.
   const std::string* defaultIcon = nullptr;
+  PassedValues passed;  // MetaObjectRequested, MetaClassMade, CommandMade
 };
 
 class DriverListener {
@@ -183,6 +206,8 @@ private:
   void Open(Command& c);
   void Answers(Command& c);
   void HostAnswers(Command& c);
+  void ComponentAnswers(Command& c);
+  void HostService(Command& c);
   void Reload(Command& c);
   void Lookup(Command& c);
   void Close(Command& c);
@@ -228,6 +253,7 @@ private:
   void ReportCompassCalls(const std::vector<NameId>& windows);
   void ReportHostChanges();
   void ReportHostFaults();
+  void ReportRecords();
   HostCounters Counters() const;
   // Runs a call into the module; an exception it lets out is reported.
   template <class F>
@@ -241,6 +267,9 @@ private:
   HostCounters last_{};
   long baseline_ = 0;
   std::size_t faultsSeen_ = 0;
+  std::size_t metaObjectsSeen_ = 0, metaClassesSeen_ = 0;  // of the host's records
+  long spaceResult_ = 0;                                   // GetResolutionSpace's chosen result
+  bool spaceWithFailure_ = false;                          // and whether a failure hands out the space
   bool started_ = false, exited_ = false, finished_ = false;
 };
 

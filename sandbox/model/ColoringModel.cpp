@@ -108,6 +108,13 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
 std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
                                     std::vector<int>&& red, std::vector<int>&& green, std::vector<int>&& blue,
                                     std::vector<int>&& transparency) {
+  return Set(window, Access{handedOut ? 0 : kNoInterface, handedOut}, objects, std::move(red), std::move(green),
+             std::move(blue), std::move(transparency));
+}
+
+std::vector<int> ColoringModel::Set(int window, const Access& access, const std::vector<int>* objects,
+                                    std::vector<int>&& red, std::vector<int>&& green, std::vector<int>&& blue,
+                                    std::vector<int>&& transparency) {
   TransientManager();
   if (!objects || objects->empty()) {
     Reached(objects ? Reach::SetEmptyList : Reach::SetNullList);
@@ -128,9 +135,9 @@ std::vector<int> ColoringModel::Set(int window, const std::vector<int>* handedOu
   Reached(Reach::FlagUpBySet);
   flag_ = true;
   Count(it, -1);
-  if (handedOut) {
-    shapes_.ContainersReplaced(r->containers, *handedOut);
-    r->containers = *handedOut;
+  if (Answered(HostCallKind::AccessQuery, access.result) && access.containers) {
+    shapes_.ContainersReplaced(r->containers, *access.containers);
+    r->containers = *access.containers;
   } else {
     Reached(Reach::SetAccessRefused);
   }

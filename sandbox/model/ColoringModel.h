@@ -17,8 +17,20 @@
 
 namespace vek_model {
 
+// What the module's load must give the VEKMetaClass of the interface it
+// declares: its identifier (the module's own), name, base and second
+// metaclasses by their class names ("" for none) and kind of class.
+struct MetaClassArguments {
+  bool ownIdentifier;
+  std::string className, base, second;
+  int typeOfClass;
+  bool operator==(const MetaClassArguments&) const = default;
+};
+
 class ColoringModel {
 public:
+  static MetaClassArguments AccessMetaClass() { return {true, "VEKIGraphContainerAccess", "VEKBaseUnknown", "", 8}; }
+
   struct Record {
     explicit Record(int w) : window(w) {}
     int window;
@@ -44,6 +56,14 @@ public:
   std::vector<int> Set(int window, const std::vector<int>* handedOut, const std::vector<int>* objects,
                        std::vector<int>&& red, std::vector<int>&& green, std::vector<int>&& blue,
                        std::vector<int>&& transparency);
+  // The same, with what the window's VEKIGraphContainerAccess query gives:
+  // a negative result refuses it, any other hands out these containers.
+  struct Access {
+    long result = 0;
+    const std::vector<int>* containers = nullptr;  // read only on a success
+  };
+  std::vector<int> Set(int window, const Access& access, const std::vector<int>* objects, std::vector<int>&& red,
+                       std::vector<int>&& green, std::vector<int>&& blue, std::vector<int>&& transparency);
   // ResetTreeRGBTForQuadrant on the window's adapter; gives the objects asked to redraw.
   std::vector<int> Reset(int window);
   // The colour icon a NodeIconDisplay2 sets on a node of the container with

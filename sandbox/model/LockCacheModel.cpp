@@ -4,8 +4,29 @@
 
 namespace vek_model {
 
+CacheComponent LockCacheModel::Identify(int id, const std::optional<std::string>& plm, long componentQuery,
+                                        std::optional<long> getIdentificator) {
+  if (id == kNull) return {kNull, "", componentQuery};
+  // GetIdentificator is asked only through a component handle, which the
+  // VEKIPLMComponent query must give.
+  const bool identified = Succeeded(componentQuery) &&
+                          Answered(HostCallKind::GetIdentificator, getIdentificator.value_or(plm ? 0 : kFail)) && plm;
+  return {id, identified ? "plm:" + *plm : "component:" + std::to_string(id), componentQuery};
+}
+
+MetaObjectArguments LockCacheModel::ServiceMetaObject(std::size_t instanceSize) {
+  return {"VEKPLMLockCacheServices", "VEKNull", "VEKCompassNavigator", 1, instanceSize};
+}
+
+CommandArguments LockCacheModel::ServiceCommand() { return {true, std::nullopt}; }
+
 CacheReading LockCacheModel::Read(const CacheComponent& object, bool environmentOff, int currentLayout,
                                   bool eventManager, bool refreshEvents) {
+  return Read(object, environmentOff, currentLayout, ServiceAnswers{0, eventManager, refreshEvents});
+}
+
+CacheReading LockCacheModel::Read(const CacheComponent& object, bool environmentOff, int currentLayout,
+                                  const ServiceAnswers& answers) {
   if (!decided_) {
     decided_ = true;
     off_ = environmentOff;
@@ -23,6 +44,11 @@ CacheReading LockCacheModel::Read(const CacheComponent& object, bool environment
   active_ = true;
   if (!service_) {
     Reached(Reach::ReadMakesService);
+    // A failing GetEventManager hands out nothing; a succeeding one the
+    // manager there is (none: a success with nothing).
+    const bool eventManager =
+        Answered(HostCallKind::GetEventManager, answers.eventManager) && answers.eventManagerExists;
+    const bool refreshEvents = answers.refreshEvents;
     if (!eventManager) Reached(Reach::ReadMakesServiceWithoutEventManager);
     if (!refreshEvents) Reached(Reach::ReadMakesServiceWithoutRefreshEvents);
     service_ = true;
@@ -87,12 +113,19 @@ long LockCacheModel::Write(const std::vector<CacheComponent>& components, const 
 
 void LockCacheModel::LockUnlock(int notification, const std::vector<CacheComponent>& components, bool lock,
                                 const std::string& user, bool recordable) {
+  LockUnlock(notification, components, lock, user, NotificationAnswers{true, recordable ? 0 : kFail});
+}
+
+void LockCacheModel::LockUnlock(int notification, const std::vector<CacheComponent>& components, bool lock,
+                                const std::string& user, const NotificationAnswers& answers) {
   if (cleanedUp_) return Reached(Reach::LockAfterExit);
   if (!service_ || !lockSubscribed_) return Reached(Reach::LockNotSubscribed);
   if (hasLastNotification_ && lastNotification_ == notification) return Reached(Reach::LockSameAgain);
   hasLastNotification_ = true;
   lastNotification_ = notification;
-  if (!recordable) return Reached(Reach::LockListFails);
+  // Only the exact class is a lock or an unlock, remembered all the same.
+  if (!answers.exactClass) return Reached(Reach::LockDerivedClass);
+  if (!Answered(HostCallKind::ListObjects, answers.listResult)) return Reached(Reach::LockListFails);
   if (components.empty()) return Reached(Reach::LockEmptyList);
   Reached(lock ? Reach::LockRecordsLock : Reach::LockRecordsUnlock);
   Write(components, std::vector<std::string>(components.size(), user),
@@ -102,8 +135,12 @@ void LockCacheModel::LockUnlock(int notification, const std::vector<CacheCompone
 void LockCacheModel::Refresh(const std::vector<CacheComponent>& components, bool anyNamed) {
   if (!service_ || !refreshSubscribed_ || cleanedUp_) return Reached(Reach::RefreshNotSubscribed);
   if (!anyNamed) return Reached(Reach::RefreshNamesNothing);
+  std::vector<CacheComponent> forgotten;
+  forgotten.reserve(components.size());
+  for (const CacheComponent& c : components)
+    if (c.id != kNull && Answered(HostCallKind::ComponentQuery, c.componentQuery)) forgotten.push_back(c);
   Reached(Reach::RefreshForgets);
-  Write(components, std::vector<std::string>(components.size()), std::vector<std::string>(components.size()), false);
+  Write(forgotten, std::vector<std::string>(forgotten.size()), std::vector<std::string>(forgotten.size()), false);
 }
 
 void LockCacheModel::WindowNotified(int layout) {
@@ -120,12 +157,32 @@ void LockCacheModel::EventManagerGone() {
 }
 
 void LockCacheModel::EndTransaction(const std::function<bool(const std::string& key)>& resolves, bool spaceAvailable) {
+  EndTransaction(
+      [&resolves](const std::string& key) {
+        return ResolveAnswer{0, resolves(key)};
+      },
+      SpaceAnswer{0, spaceAvailable, false});
+}
+
+void LockCacheModel::EndTransaction(const std::function<ResolveAnswer(const std::string& key)>& resolve,
+                                    const SpaceAnswer& space) {
   if (!armed_) return Reached(Reach::TransactionIdle);
   armed_ = false;
   if (!table_) return Reached(Reach::TransactionNoTable);
-  if (!spaceAvailable) return Reached(Reach::TransactionNoSpace);
+  // A success without the space available is the host's E_FAIL.
+  const long got = Failed(space.result) || space.available ? space.result : kFail;
+  if (!Answered(HostCallKind::GetResolutionSpace, got)) {
+    if (Failed(space.result) && space.handOutOnFailure) Reached(Reach::SpaceHandedOutWithFailure);
+    return Reached(Reach::TransactionNoSpace);
+  }
   for (auto it = records_.begin(); it != records_.end();) {
-    if (resolves(it->first)) {
+    // A record without an identificator is never resolved, and always goes.
+    bool stays = false;
+    if (it->first.rfind("plm:", 0) == 0) {
+      const ResolveAnswer a = resolve(it->first);
+      stays = Answered(HostCallKind::Resolve, a.result) && a.found;
+    }
+    if (stays) {
       Reached(Reach::PurgeKeepsResolving);
       ++it;
       continue;
@@ -133,6 +190,10 @@ void LockCacheModel::EndTransaction(const std::function<bool(const std::string& 
     Reached(it->first.rfind("plm:", 0) == 0 ? Reach::PurgeRemovesUnresolved : Reach::PurgeRemovesUnidentified);
     it = Erase(it);
   }
+}
+
+void LockCacheModel::HostService() {
+  Reached(service_ && !cleanedUp_ ? Reach::HostServiceBesideModules : Reach::HostServiceWithoutModules);
 }
 
 void LockCacheModel::Exit() {

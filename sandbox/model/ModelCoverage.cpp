@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "PaletteModel.h"
@@ -59,7 +60,7 @@ constexpr ReachInfo kBefore[kFullScanFirst] = {
 };
 
 // In the order of Reach, after the full scan's answers.
-constexpr ReachInfo kAfter[kReachCount - kFullScanEnd] = {
+constexpr ReachInfo kAfter[] = {
     {"read: switched off by the environment", nullptr},
     {"read: after the exit clean-up", "nothing runs after the host's exit"},
     {"read: the first read finds the environment unset", nullptr},
@@ -143,10 +144,64 @@ constexpr ReachInfo kAfter[kReachCount - kFullScanEnd] = {
     {"object index: one of more than 64 entries replaced by a recolouring", nullptr},
     {"object index: one of more than 64 entries taken off by a reset", nullptr},
     {"object index: one of more than 64 entries taken off by an unregistration", nullptr},
+    // What the host answered, by call and class of code; what it handed the
+    // module that it did not make itself; what the module passed it.
+    {"result: a window's VEKIGraphContainerAccess query gives E_FAIL", nullptr},
+    {"result: a window's VEKIGraphContainerAccess query gives another failure", nullptr},
+    {"result: a window's VEKIGraphContainerAccess query gives S_OK", nullptr},
+    {"result: a window's VEKIGraphContainerAccess query gives a positive success", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives E_FAIL", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives another failure", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives S_OK", nullptr},
+    {"result: a window's VEKIPLMCompassBehaviorMngt query gives a positive success", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives E_FAIL", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives another failure", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives S_OK", nullptr},
+    {"result: a window's VEKIPLMCompassQuadrantsCustomizationMngt query gives a positive success", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives E_FAIL", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives another failure", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives S_OK", nullptr},
+    {"result: a coloured object's VEKIRedrawEvent query gives a positive success", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives E_FAIL", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives another failure", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives S_OK", nullptr},
+    {"result: a refreshed object's VEKIPLMComponent query gives a positive success", nullptr},
+    {"result: GetEventManager as the service is made gives E_FAIL", nullptr},
+    {"result: GetEventManager as the service is made gives another failure", nullptr},
+    {"result: GetEventManager as the service is made gives S_OK", nullptr},
+    {"result: GetEventManager as the service is made gives a positive success", nullptr},
+    {"result: GetResolutionSpace at a purge gives E_FAIL", nullptr},
+    {"result: GetResolutionSpace at a purge gives another failure", nullptr},
+    {"result: GetResolutionSpace at a purge gives S_OK", nullptr},
+    {"result: GetResolutionSpace at a purge gives a positive success", nullptr},
+    {"result: Resolve at a purge gives E_FAIL", nullptr},
+    {"result: Resolve at a purge gives another failure", nullptr},
+    {"result: Resolve at a purge gives S_OK", nullptr},
+    {"result: Resolve at a purge gives a positive success", nullptr},
+    {"result: GetIdentificator of a recorded component gives E_FAIL", nullptr},
+    {"result: GetIdentificator of a recorded component gives another failure", nullptr},
+    {"result: GetIdentificator of a recorded component gives S_OK", nullptr},
+    {"result: GetIdentificator of a recorded component gives a positive success", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives E_FAIL", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives another failure", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives S_OK", nullptr},
+    {"result: ListObjects of a lock/unlock notification gives a positive success", nullptr},
+    {"result: UpdateBehavior of an activation gives E_FAIL", nullptr},
+    {"result: UpdateBehavior of an activation gives another failure", nullptr},
+    {"result: UpdateBehavior of an activation gives S_OK", nullptr},
+    {"result: UpdateBehavior of an activation gives a positive success", nullptr},
+    {"result: GetResolutionSpace fails and hands out a space all the same", nullptr},
+    {"lock/unlock: a notification of a derived class is remembered, not recorded", nullptr},
+    {"host service: the host makes and destroys one beside the module's", nullptr},
+    {"host service: the host makes and destroys one before the module made its own", nullptr},
+    {"metaclass: the service's metaclass asked for, with its arguments", nullptr},
+    {"command: a service constructed, with its parent and name", nullptr},
     {"component: placed far apart (its address shares its low 32 bits with the other far ones)", nullptr},
     {"reload: the module unloaded and loaded again, resident, nothing changed", nullptr},
     {"lookup: the declared interface found by name in the dictionary", nullptr},
 };
+
+static_assert(std::size(kAfter) == kReachCount - kFullScanEnd, "a description for every Reach, in its order");
 
 constexpr const char* kFullScanUnreachable =
     "no colour with a channel out of range is nearest to it: its region lies inside 0..255 (checked over every "
@@ -179,6 +234,11 @@ const ReachInfo& Describe(int reach) {
   return table.info[static_cast<std::size_t>(reach)];
 }
 void Reached(Reach reach) { ++g_counts[static_cast<int>(reach)]; }
+bool Answered(HostCallKind call, long code) {
+  const int first = static_cast<int>(Reach::ResultsFirst);
+  ++g_counts[first + static_cast<int>(call) * kCodeClasses + static_cast<int>(ClassOf(code))];
+  return Succeeded(code);
+}
 std::uint64_t* ReachCounts() { return g_counts; }
 
 }  // namespace vek_model

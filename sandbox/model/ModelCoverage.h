@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "ModelTypes.h"
+
 namespace vek_model {
 
 enum class Reach : int {
@@ -147,6 +149,16 @@ enum class Reach : int {
   ObjectIndexLargeReplaced,
   ObjectIndexLargeTakenOffByReset,
   ObjectIndexLargeTakenOffByUnregistration,
+  // What the host answered, by call and class of code (Answered), and what
+  // the host handed the module that it did not make itself.
+  ResultsFirst,
+  ResultsLast = ResultsFirst + kHostCallKinds * kCodeClasses - 1,
+  SpaceHandedOutWithFailure,
+  LockDerivedClass,
+  HostServiceBesideModules,
+  HostServiceWithoutModules,
+  MetaObjectArguments,
+  ServiceConstruction,
   // The module itself: a component placed far apart, a reload (nothing
   // changes), a lookup of the declared interface by name.
   ComponentFar,
@@ -168,6 +180,10 @@ inline Reach FullScanAnswer(int position) {
   return static_cast<Reach>(static_cast<int>(Reach::PaletteFullScan) + position);
 }
 void Reached(Reach reach);
+// Counts the class of code a host call answered the module with, and says
+// what the module must make of it: true for a success (any result that is
+// not negative), false for a failure.
+bool Answered(HostCallKind call, long code);
 // The counts of this process, by Reach.
 std::uint64_t* ReachCounts();
 

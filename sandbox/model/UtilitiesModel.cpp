@@ -27,8 +27,13 @@ std::string QuadrantOfFullId(const std::string& fullId) {
 
 Activation ActivateQuadrant(const CompassWindow& window, const std::string& quadrant, const std::string& fullId) {
   Activation a;
-  if (!window.exists || !window.behavior) {
-    Reached(window.exists ? Reach::ActivateNoBehavior : Reach::ActivateNoWindow);
+  if (!window.exists) {
+    Reached(Reach::ActivateNoWindow);
+    a.result = kFail;
+    return a;
+  }
+  if (!Answered(HostCallKind::BehaviorQuery, window.behaviorQuery.value_or(window.behavior ? 0 : kNoInterface))) {
+    Reached(Reach::ActivateNoBehavior);
     a.result = kFail;
     return a;
   }
@@ -37,14 +42,17 @@ Activation ActivateQuadrant(const CompassWindow& window, const std::string& quad
                                          Reach::QuadrantEast, Reach::QuadrantWest};
   Reached(kQuadrants[number]);
   a.calls.push_back("SetActiveQuadrant(" + std::to_string(number) + ")");
-  if (!window.customization) {
+  const long customization = window.customizationQuery.value_or(window.customization ? 0 : window.customizationRefusal);
+  const bool answered = Answered(HostCallKind::CustomizationQuery, customization);
+  if (window.customizationQuery ? !answered : !window.customization) {
     Reached(Reach::ActivateNoCustomization);
-    a.result = window.customizationRefusal;
+    a.result = customization;  // the query's own failure
     return a;
   }
   a.calls.push_back("SetQuadrantIds(\"" + quadrant + "\", \"" + fullId + "\")");
   a.calls.push_back("UpdateBehavior(0)");
   a.result = window.updateResult;
+  Answered(HostCallKind::UpdateBehavior, a.result);
   Reached(a.result < 0   ? Reach::ActivateUpdateFails
           : a.result > 0 ? Reach::ActivateUpdatePositive
                          : Reach::ActivateUpdateSucceeds);

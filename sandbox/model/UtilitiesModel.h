@@ -3,6 +3,7 @@
 // identifier, and the calls and result of an activation.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ struct CompassWindow {
   bool exists = false;  // a current layout with a current window
   bool behavior = true, customization = true;
   long customizationRefusal = 0;  // the failure code of a refused customization query
-  long updateResult = 0;          // what UpdateBehavior answers
+  // What the two queries give when set (any code: a negative one refuses the
+  // interface), in place of behavior, customization and customizationRefusal.
+  std::optional<long> behaviorQuery, customizationQuery;
+  long updateResult = 0;  // what UpdateBehavior answers
 };
 
 struct Activation {

@@ -87,6 +87,8 @@ int ParseInt(std::string_view text) {
 // A result code: a decimal int, or 0x and up to eight hexadecimal digits
 // taken as the 32 bits of an HRESULT (0x80004005 is negative).
 long ParseCode(std::string_view key, std::string_view text) {
+  for (const NamedCode& named : kNamedCodes)
+    if (named.name == text) return named.code;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     std::uint32_t bits = 0;
     std::string_view digits = text.substr(2);
@@ -170,6 +172,7 @@ private:
   void FillOpen(Words& words, Command& c);
   void FillAnswers(Words& words, Command& c);
   void FillHost(Words& words, Command& c);
+  void FillComponentAnswers(Words& words, Command& c);
   void FillWindow(Words& words, Command& c);
   void FillFocus(Words& words, Command& c);
   void FillComponent(Words& words, Command& c);
@@ -234,8 +237,14 @@ const std::vector<ScriptParser::Impl::VerbForm>& ScriptParser::Impl::Verbs() {
       {"reset", Verb::Reset, {"a window name"}, false, {}, {}, &Impl::FillWindow},
       {"draw", Verb::Draw, {"a window name"}, false, {}, {}, &Impl::FillWindow},
       {"display", Verb::Display, {"a node name"}, false, {"list", "single"}, {}, &Impl::FillDisplay},
-      {"lock", Verb::Lock, {"a list of components"}, false, {"by", "list-result"}, {"by"}, &Impl::FillLock},
-      {"unlock", Verb::Unlock, {"a list of components"}, false, {"by", "list-result"}, {"by"}, &Impl::FillLock},
+      {"lock", Verb::Lock, {"a list of components"}, false, {"by", "list-result", "class"}, {"by"}, &Impl::FillLock},
+      {"unlock",
+       Verb::Unlock,
+       {"a list of components"},
+       false,
+       {"by", "list-result", "class"},
+       {"by"},
+       &Impl::FillLock},
       {"redeliver", Verb::Redeliver, {}, false, {}, {}, nullptr},
       {"refresh", Verb::Refresh, {"a list of components"}, false, {}, {}, &Impl::FillComponents},
       {"end-transaction", Verb::EndTransaction, {}, false, {}, {}, nullptr},
@@ -268,6 +277,29 @@ const std::vector<ScriptParser::Impl::VerbForm>& ScriptParser::Impl::Verbs() {
       {"late-type", Verb::LateType, {"a late type name"}, false, {"rendering"}, {}, &Impl::FillLateType},
       {"check-type", Verb::CheckType, {"a late type name"}, false, {}, {}, &Impl::FillTypeName},
       {"exit", Verb::Exit, {}, false, {}, {}, nullptr},
+      {"answers",
+       Verb::Answers,
+       {"a window name"},
+       false,
+       {"refuse", "update", "access", "behavior", "customization"},
+       {},
+       &Impl::FillAnswers},
+      {"host",
+       Verb::Host,
+       {},
+       false,
+       {"event-manager", "refresh-events", "space", "event-manager-result", "space-result", "space-with-failure",
+        "resolve-result"},
+       {},
+       &Impl::FillHost},
+      {"component-answers",
+       Verb::ComponentAnswers,
+       {"a component name"},
+       false,
+       {"redraw", "component", "identificator"},
+       {},
+       &Impl::FillComponentAnswers},
+      {"host-service", Verb::HostService, {}, false, {}, {}, nullptr},
       {"answers", Verb::Answers, {"a window name"}, false, {"refuse", "update"}, {}, &Impl::FillAnswers},
       {"host", Verb::Host, {}, false, {"event-manager", "refresh-events", "space"}, {}, &Impl::FillHost},
       {"reload", Verb::Reload, {}, false, {}, {}, nullptr},
@@ -372,7 +404,14 @@ void ScriptParser::Impl::FillAnswers(Words& words, Command& c) {
     c.updateGiven = true;
     c.updateResult = ParseCode("update", words.keys["update"]);
   }
-  if (!c.refuseGiven && !c.updateGiven) Fail("'answers' needs refuse=... or update=...");
+  bool queried = false;
+  for (const RefusableInterface& i : kRefusable)
+    if (auto key = std::string(i.word); words.keys.count(key)) {
+      c.queryResults[static_cast<std::size_t>(i.which)] = ParseCode(key, words.keys[key]);
+      queried = true;
+    }
+  if (!c.refuseGiven && !c.updateGiven && !queried)
+    Fail("'answers' needs refuse=..., update=..., access=..., behavior=... or customization=...");
 }
 
 void ScriptParser::Impl::FillHost(Words& words, Command& c) {
@@ -382,8 +421,28 @@ void ScriptParser::Impl::FillHost(Words& words, Command& c) {
   yesNo("event-manager", c.eventManager);
   yesNo("refresh-events", c.refreshEvents);
   yesNo("space", c.space);
-  if (c.eventManager < 0 && c.refreshEvents < 0 && c.space < 0)
-    Fail("'host' needs event-manager=, refresh-events= or space=");
+  yesNo("space-with-failure", c.spaceWithFailure);
+  auto code = [&](const char* key, std::optional<long>& into) {
+    if (words.keys.count(key)) into = ParseCode(key, words.keys[key]);
+  };
+  code("event-manager-result", c.eventManagerResult);
+  code("space-result", c.spaceResult);
+  code("resolve-result", c.resolveResult);
+  if (words.keys.empty())
+    Fail(
+        "'host' needs event-manager=, refresh-events=, space=, event-manager-result=, space-result=, "
+        "space-with-failure= or resolve-result=");
+}
+
+void ScriptParser::Impl::FillComponentAnswers(Words& words, Command& c) {
+  c.id = Use(c.name, Kind::Component);
+  auto code = [&](const char* key, std::optional<long>& into) {
+    if (words.keys.count(key)) into = ParseCode(key, words.keys[key]);
+  };
+  code("redraw", c.redrawQuery);
+  code("component", c.componentQuery);
+  code("identificator", c.identificatorResult);
+  if (words.keys.empty()) Fail("'component-answers' needs redraw=..., component=... or identificator=...");
 }
 
 void ScriptParser::Impl::FillWindow(Words&, Command& c) { c.id = Use(c.name, Kind::Window); }
@@ -416,6 +475,10 @@ void ScriptParser::Impl::FillLock(Words& words, Command& c) {
   Objects(c.name, Kind::Component, true, c.names, c.ids);
   c.user = words.keys["by"];
   if (words.keys.count("list-result")) c.listResult = ParseCode("list-result", words.keys["list-result"]);
+  if (words.keys.count("class")) {
+    if (words.keys["class"] != "derived") Fail(Quote("class=" + words.keys["class"]) + " must be class=derived");
+    c.derived = true;
+  }
 }
 
 void ScriptParser::Impl::FillComponents(Words&, Command& c) { Objects(c.name, Kind::Component, true, c.names, c.ids); }

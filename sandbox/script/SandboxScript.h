@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,40 +28,42 @@ namespace vek_sandbox {
 enum class Verb {
   Comment,  // a line starting with '#': echoed as written
   Blank,
-  Layout,          // layout none|new
-  Open,            // open W [refuse=access,behavior,customization]
-  Close,           // close W
-  Focus,           // focus W|none
-  Register,        // register W
-  Unregister,      // unregister W
-  Component,       // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no] [at=far|near]
-  Unload,          // unload A
-  Load,            // load A
-  Container,       // container C [in=W,...]
-  Node,            // node N icon=ICON [in=C] [object=A] [parent=P]
-  Color,           // color W [OBJ[:R[,G[,B[,T]]]]]... | color W list=null
-  Reset,           // reset W
-  Draw,            // draw W
-  Display,         // display N [list=A,null,...|none] | display N single=A|null
-  Lock,            // lock A,... by=U
-  Unlock,          // unlock A,... by=U
-  Redeliver,       // redeliver
-  Refresh,         // refresh A,...
-  EndTransaction,  // end-transaction
-  Read,            // read A|null
-  Write,           // write A,... users=U,... statuses=S,...
-  WriteOrReset,    // write-or-reset A,... users=... statuses=... set=0|1
-  SetEnv,          // setenv NAME [VALUE]
-  UnsetEnv,        // unsetenv NAME
-  Activate,        // activate QUADRANT FULLID
-  RefreshCompass,  // refresh-compass [FULLID] (none: the empty identifier)
-  LateType,        // late-type T [rendering=yes|no]
-  CheckType,       // check-type T
-  Exit,            // exit
-  Answers,         // answers W [refuse=access,behavior,customization|none] [update=CODE]
-  Host,            // host [event-manager=yes|no] [refresh-events=yes|no] [space=yes|no]
-  Reload,          // reload: the module unloaded and loaded again
-  Lookup,          // lookup NAME: an interface looked up by name in the dictionary
+  Layout,            // layout none|new
+  Open,              // open W [refuse=access,behavior,customization]
+  Close,             // close W
+  Focus,             // focus W|none
+  Register,          // register W
+  Unregister,        // unregister W
+  Component,         // component A [plm=ID] [redraw=yes|no] [resolvable=yes|no] [at=far|near]
+  Unload,            // unload A
+  Load,              // load A
+  Container,         // container C [in=W,...]
+  Node,              // node N icon=ICON [in=C] [object=A] [parent=P]
+  Color,             // color W [OBJ[:R[,G[,B[,T]]]]]... | color W list=null
+  Reset,             // reset W
+  Draw,              // draw W
+  Display,           // display N [list=A,null,...|none] | display N single=A|null
+  Lock,              // lock A,... by=U
+  Unlock,            // unlock A,... by=U
+  Redeliver,         // redeliver
+  Refresh,           // refresh A,...
+  EndTransaction,    // end-transaction
+  Read,              // read A|null
+  Write,             // write A,... users=U,... statuses=S,...
+  WriteOrReset,      // write-or-reset A,... users=... statuses=... set=0|1
+  SetEnv,            // setenv NAME [VALUE]
+  UnsetEnv,          // unsetenv NAME
+  Activate,          // activate QUADRANT FULLID
+  RefreshCompass,    // refresh-compass [FULLID] (none: the empty identifier)
+  LateType,          // late-type T [rendering=yes|no]
+  CheckType,         // check-type T
+  Exit,              // exit
+  Answers,           // answers W [refuse=...] [update=CODE] [access=CODE]...
+  Host,              // host [event-manager=yes|no] ... [resolve-result=CODE]...
+  Reload,            // reload: the module unloaded and loaded again
+  Lookup,            // lookup NAME: an interface looked up by name in the dictionary
+  ComponentAnswers,  // component-answers A [redraw=CODE] [component=CODE] [identificator=CODE]
+  HostService,       // host-service
   // Not a verb: the number of them. A new verb goes above, with a row in the
   // parser's table (SandboxScript.cpp), the driver's (SandboxDriver.cpp) and
   // the models' (ModelCheck.cpp).
@@ -83,6 +86,22 @@ inline constexpr RefusableInterface kRefusable[] = {
     {Refusable::Behavior, "behavior", "VEKIPLMCompassBehaviorMngt"},
     {Refusable::Customization, "customization", "VEKIPLMCompassQuadrantsCustomizationMngt"},
 };
+// The result codes a script may give by name (any other by number): the
+// failures, then the successes. Any negative code is a failure.
+struct NamedCode {
+  std::string_view name;
+  long code;
+};
+inline constexpr NamedCode kNamedCodes[] = {
+    {"E_FAIL", static_cast<long>(static_cast<std::int32_t>(0x80004005U))},
+    {"E_NOINTERFACE", static_cast<long>(static_cast<std::int32_t>(0x80004002U))},
+    {"E_UNEXPECTED", static_cast<long>(static_cast<std::int32_t>(0x8000FFFFU))},
+    {"INT_MIN", static_cast<long>(INT32_MIN)},
+    {"S_OK", 0},
+    {"S_FALSE", 1},
+    {"INT_MAX", static_cast<long>(INT32_MAX)},
+};
+
 // A set of refused interfaces: one bit each.
 constexpr unsigned Bit(Refusable r) { return 1U << static_cast<unsigned>(r); }
 
@@ -151,10 +170,21 @@ struct Command {
   DisplayVia via = DisplayVia::Default;
   // lock, unlock
   std::string user;
-  long listResult = 0;  // what the notification's ListObjects answers (negative: it fails)
+  long listResult = 0;   // what the notification's ListObjects answers (negative: it fails)
+  bool derived = false;  // class=derived: of a class derived from the lock/unlock notification
   // answers: what is set (refuse above, with refuseGiven)
   bool refuseGiven = false, updateGiven = false;
   long updateResult = 0;  // what UpdateBehavior answers
+  // answers: what each query of kRefusable returns (by its order), when given
+  std::optional<long> queryResults[std::size(kRefusable)];
+  // component-answers: its VEKIRedrawEvent and VEKIPLMComponent queries, its
+  // GetIdentificator, when given
+  std::optional<long> redrawQuery, componentQuery, identificatorResult;
+  // host: the results of GetEventManager, GetResolutionSpace and Resolve,
+  // when given; whether a failing GetResolutionSpace hands out the space (-1
+  // not given, 0 no, 1 yes)
+  std::optional<long> eventManagerResult, spaceResult, resolveResult;
+  int spaceWithFailure = -1;
   // host: each -1 when not given, else 0 (no) or 1 (yes)
   int eventManager = -1, refreshEvents = -1, space = -1;
   // write, write-or-reset

@@ -159,6 +159,9 @@ void SandboxRunner::OnEvent(const Event& e) {
     case EventKind::Layout:  // facts for the models; the notes tell them
     case EventKind::Environment:
     case EventKind::CompassTarget:
+    case EventKind::MetaObjectRequested:  // what the module passed; the notes tell what matters
+    case EventKind::MetaClassMade:
+    case EventKind::CommandMade:
       break;
     case EventKind::LiveLeft:
       if (e.count != 0)

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "HostAnswerLines.h"
 #include "PaletteModel.h"
 
 namespace vek_validate {
@@ -714,7 +715,7 @@ std::vector<std::string> WithModuleSteps(std::vector<std::string> lines, std::ui
 }  // namespace
 
 std::vector<std::string> GenerateSession(std::uint64_t seed, int length) {
-  return WithModuleSteps(Generator(seed).Session(length), seed);
+  return WithModuleSteps(AddHostAnswerLines(Generator(seed).Session(length), seed), seed);
 }
 
 std::uint64_t SessionSeed(std::uint64_t runSeed, std::uint64_t index) {

@@ -7,6 +7,7 @@
 #include "ModelCheck.h"
 #include "SandboxScript.h"
 #include "SandboxWorld.h"
+#include "VEKPLMLockCacheServices.h"
 
 namespace vek_sandbox {
 namespace {
@@ -33,6 +34,79 @@ TEST(ModelCheckTest, ACommandTheModelsDoNotKnowIsReportedAtItsLineNeverAsAgreeme
   check.Before(parsed.commands[2], 2);  // the first report stands
   ASSERT_TRUE(check.Outcome());
   EXPECT_EQ(check.Outcome()->what, ModelCheck::kCannotFollow);
+}
+
+// What the module passed, as the driver tells it, against what the models
+// say it must pass: a table of one value wrong at a time.
+TEST(ModelCheckTest, WhatTheModulePassedIsComparedWithTheModels) {
+  const auto command = [](bool nullParent, std::optional<std::string> name) {
+    Event e;
+    e.kind = EventKind::CommandMade;
+    e.passed.nullParent = nullParent;
+    e.passed.name = std::move(name);
+    return e;
+  };
+  const auto metaObject = [](const char* extended, long type, std::size_t size, const char* base) {
+    Event e;
+    e.kind = EventKind::MetaObjectRequested;
+    e.passed.className = "VEKPLMLockCacheServices";
+    e.passed.extendedName = extended ? std::optional<std::string>(extended) : std::nullopt;
+    e.passed.frameworkName = "VEKCompassNavigator";
+    e.passed.typeOfClass = type;
+    e.passed.instanceSize = size;
+    e.passed.base = base;
+    return e;
+  };
+  const auto metaClass = [](bool own, const char* base, const char* second, long type) {
+    Event e;
+    e.kind = EventKind::MetaClassMade;
+    e.passed.className = "VEKIGraphContainerAccess";
+    e.passed.classIdIsAccess = own;
+    e.passed.base = base;
+    e.passed.second = second;
+    e.passed.typeOfClass = type;
+    return e;
+  };
+  const std::size_t size = sizeof(VEKPLMLockCacheServices);
+  const struct {
+    const char* why;
+    Event event;
+    bool agrees;
+  } cases[] = {
+      {"a null parent and name", command(true, std::nullopt), true},
+      {"a name", command(true, std::string("VEKPLMLockCacheServices")), false},
+      {"an empty name is a name", command(true, std::string()), false},
+      {"a parent", command(false, std::nullopt), false},
+      {"the service's metaclass", metaObject("VEKNull", 1, size, "VEKCommand"), true},
+      {"another extended name", metaObject("VEKCommand", 1, size, "VEKCommand"), false},
+      {"a null extended name", metaObject(nullptr, 1, size, "VEKCommand"), false},
+      {"another type of class", metaObject("VEKNull", 8, size, "VEKCommand"), false},
+      {"another size", metaObject("VEKNull", 1, size + 8, "VEKCommand"), false},
+      {"another base", metaObject("VEKNull", 1, size, "VEKBaseUnknown"), false},
+      {"the interface's metaclass", metaClass(true, "VEKBaseUnknown", "", 8), true},
+      {"another identifier", metaClass(false, "VEKBaseUnknown", "", 8), false},
+      {"a second metaclass", metaClass(true, "VEKBaseUnknown", "VEKCommand", 8), false},
+      {"another type of class", metaClass(true, "VEKBaseUnknown", "", 1), false},
+  };
+  ParseResult parsed = ParseScript("host-service\n", "test");
+  ASSERT_FALSE(parsed.error);
+  for (const auto& c : cases) {
+    SandboxWorld world(*parsed.names);
+    ModelCheck check(world, ModelCheck::Scope::Touched);
+    check.Before(parsed.commands[0], 0);
+    check.OnEvent(c.event);
+    EXPECT_EQ(!check.Failed(), c.agrees) << c.why;
+    if (check.Failed()) {
+      EXPECT_EQ(check.Found()->what, "passed") << c.why;
+    }
+  }
+  // The host's own classes are not the module's to check.
+  SandboxWorld world(*parsed.names);
+  ModelCheck check(world, ModelCheck::Scope::Touched);
+  Event other = metaObject("anything", 4, 1, "");
+  other.passed.className = "VEKCommand";
+  check.OnEvent(other);
+  EXPECT_FALSE(check.Failed());
 }
 
 }  // namespace

@@ -399,6 +399,103 @@ TEST(LockCacheModelTest, TheReferencesCountedAreThoseOfTheRecords) {
   }
 }
 
+// Every call whose result the module reads: any negative result is a
+// failure, whatever its value, and any other a success, 0 or not.
+TEST(HostAnswersModelTest, AnyNegativeResultIsAFailureAndAnyOtherASuccess) {
+  const long kUnexpected = static_cast<long>(static_cast<int>(0x8000FFFFu));
+  const struct {
+    long code;
+    bool success;
+  } codes[] = {
+      {kFail, false}, {kNoInterface, false}, {kUnexpected, false}, {-1, false}, {INT_MIN, false}, {0, true}, {1, true},
+      {2, true},      {INT_MAX, true}};
+  const CacheComponent a{0, "plm:P1"};
+  for (const auto& [code, success] : codes) {
+    const std::string why = "code " + std::to_string(code);
+    // A window's container-access query: a success hands out the containers.
+    ColoringModel coloring;
+    coloring.Register(0);
+    const std::vector<int> containers = {10}, objects = {1};
+    coloring.Set(0, ColoringModel::Access{code, &containers}, &objects, {255}, {0}, {0}, {0});
+    EXPECT_EQ(coloring.ColorIcon(10, {1}).has_value(), success) << why;
+    // The compass's two queries and UpdateBehavior.
+    CompassWindow window;
+    window.exists = true;
+    window.behaviorQuery = code;
+    EXPECT_EQ(ActivateQuadrant(window, "North", "Q_North_1").result, success ? 0 : kFail) << why;
+    window.behaviorQuery = 0;
+    window.customizationQuery = code;
+    const Activation customized = ActivateQuadrant(window, "North", "Q_North_1");
+    EXPECT_EQ(customized.result, success ? 0 : code) << why;
+    EXPECT_EQ(customized.calls.size(), success ? 3u : 1u) << why;
+    window.customizationQuery = 0;
+    window.updateResult = code;
+    EXPECT_EQ(ActivateQuadrant(window, "North", "Q_North_1").result, code) << why << ": passed on as it is";
+    // GetEventManager as the service is made: a success subscribes it to the
+    // locks.
+    LockCacheModel cache;
+    cache.Read(a, false, 0, ServiceAnswers{code, true, true});
+    cache.Write({a}, {"bob"}, {"false"}, true);
+    cache.LockUnlock(1, {a}, true, "alice");
+    EXPECT_EQ(cache.Read(a, false, 0).lockUser == std::optional<std::string>("alice"), success) << why;
+    // ListObjects: a success records the lock.
+    LockCacheModel listed;
+    listed.Read(a, false, 0);
+    listed.Write({a}, {"bob"}, {"false"}, true);
+    listed.LockUnlock(1, {a}, true, "alice", NotificationAnswers{true, code});
+    EXPECT_EQ(listed.Read(a, false, 0).lockUser == std::optional<std::string>("alice"), success) << why;
+    // GetResolutionSpace (with the space handed out on failure too) and
+    // Resolve: a record stays only when both succeed.
+    for (const bool handOut : {false, true})
+      for (const bool spaceCode : {true, false}) {
+        LockCacheModel purged;
+        purged.Read(a, false, 0);
+        purged.Write({a}, {"bob"}, {"true"}, true);
+        purged.WindowNotified(0);
+        const long space = spaceCode ? code : 0, resolve = spaceCode ? 0 : code;
+        purged.EndTransaction(
+            [&](const std::string&) {
+              return ResolveAnswer{resolve, true};
+            },
+            SpaceAnswer{space, true, handOut});
+        // No space, no purge: the record stays; a space and a failing Resolve
+        // remove it.
+        EXPECT_EQ(purged.Read(a, false, 0).result, spaceCode || success ? 0 : kFail) << why;
+      }
+    // The VEKIPLMComponent query and GetIdentificator: a record finds its
+    // component by its PLM identity only when both succeed; a refresh forgets
+    // only components whose query succeeds.
+    EXPECT_EQ(LockCacheModel::Identify(0, "P1", code).key, success ? "plm:P1" : "component:0") << why;
+    EXPECT_EQ(LockCacheModel::Identify(0, "P1", 0, code).key, success ? "plm:P1" : "component:0") << why;
+    LockCacheModel refreshed;
+    refreshed.Read(a, false, 0);
+    refreshed.Write({a}, {"bob"}, {"true"}, true);
+    refreshed.Refresh({CacheComponent{0, "plm:P1", code}}, true);
+    EXPECT_EQ(refreshed.Read(a, false, 0).result, success ? kFail : 0) << why;
+  }
+  EXPECT_EQ(LockCacheModel::Identify(0, std::nullopt, 0, 1).key, "component:0") << "a success with no identity";
+  EXPECT_EQ(LockCacheModel::Identify(0, "P1").key, "plm:P1") << "the host's own answers";
+}
+
+// What the host hands the module that it did not make itself: a derived
+// notification class is remembered but records nothing; a service object of
+// the host's changes nothing of the module's.
+TEST(HostAnswersModelTest, ADerivedNotificationAndTheHostsOwnService) {
+  const CacheComponent a{0, "plm:P1"};
+  LockCacheModel m;
+  m.Read(a, false, 0);
+  m.Write({a}, {"bob"}, {"false"}, true);
+  m.LockUnlock(1, {a}, true, "alice", NotificationAnswers{false, 0});
+  EXPECT_EQ(m.Read(a, false, 0), (CacheReading{0, "false", std::nullopt})) << "not a lock";
+  EXPECT_EQ(m.LastNotification(), std::optional<int>(1)) << "remembered all the same";
+  m.HostService();
+  EXPECT_TRUE(m.Service());
+  EXPECT_EQ(m.RecordCount(), 1u);
+  EXPECT_EQ(LockCacheModel::ServiceMetaObject(24),
+            (MetaObjectArguments{"VEKPLMLockCacheServices", "VEKNull", "VEKCompassNavigator", 1, 24}));
+  EXPECT_EQ(LockCacheModel::ServiceCommand(), (CommandArguments{true, std::nullopt}));
+}
+
 TEST(UtilitiesModelTest, QuadrantsByTheTable) {
   const std::pair<const char*, int> numbers[] = {{"North", 1}, {"South", 2}, {"East", 3},
                                                  {"West", 4},  {"north", 0}, {"", 0}};

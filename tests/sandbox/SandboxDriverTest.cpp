@@ -11,12 +11,14 @@
 #include "SandboxScript.h"
 #include "SandboxWorld.h"
 #include "VEKHostTesting.h"
+#include "VEKPLMLockCacheServices.h"
 
 namespace vek_sandbox {
 namespace {
 
 // Plays a script to its end; the events of each command are kept apart.
 struct Played {
+  std::vector<Event> atStart;
   std::vector<std::vector<Event>> byCommand;  // [i]: the i-th command's
   std::vector<Event> atEnd;
   std::vector<Event> references;  // of the colouring's object, after it
@@ -30,6 +32,7 @@ Played Play(const std::string& script, NameId watch = kNoName, int watchAfter = 
   SandboxDriver driver(world);
   EventLog log;
   driver.Start(log);
+  played.atStart = log.events;
   for (std::size_t i = 0; i < parsed.commands.size(); ++i) {
     log.events.clear();
     driver.Run(parsed.commands[i], log);
@@ -124,6 +127,47 @@ TEST(SandboxDriverTest, TheEndOfAScriptWithoutExitExitsAndTellsWhatIsLeft) {
 // The transcript says what the environment holds after setenv, as the
 // module will find it: the C run-time of Windows holds no empty value, so
 // there an empty value removes the name.
+// What the module passed where the contract fixes it, as the host recorded
+// it: the declared interface's metaclass (made at the module's load, told at
+// Start), and, for a service object the host makes itself, its command
+// base and the metaclass it asks for (the first time in the process).
+TEST(SandboxDriverTest, AServiceOfTheHostsTellsItsCommandBaseAndMetaclass) {
+  const bool metaclassMadeBefore = VEKPLMLockCacheServices::meta_object != nullptr;
+  Played p = Play("host-service\nhost-service\n");
+  const Event* access = nullptr;
+  for (const Event& e : p.atStart)
+    if (e.kind == EventKind::MetaClassMade &&
+        e.passed.className == std::optional<std::string>("VEKIGraphContainerAccess"))
+      access = &e;
+  ASSERT_NE(access, nullptr);
+  EXPECT_TRUE(access->passed.classIdIsAccess);
+  EXPECT_EQ(access->passed.base, "VEKBaseUnknown");
+  EXPECT_EQ(access->passed.second, "");
+  EXPECT_EQ(access->passed.typeOfClass, 8);
+
+  for (const auto& events : p.byCommand) {
+    const Event* made = Find(events, EventKind::CommandMade);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->passed.nullParent);
+    EXPECT_EQ(made->passed.name, std::nullopt);
+  }
+  if (metaclassMadeBefore) GTEST_SKIP() << "the service's metaclass was made before";
+  const Event* asked = nullptr;
+  for (const Event& e : p.byCommand[0])
+    if (e.kind == EventKind::MetaObjectRequested &&
+        e.passed.className == std::optional<std::string>("VEKPLMLockCacheServices"))
+      asked = &e;
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->passed.typeOfClass, 1);
+  EXPECT_EQ(asked->passed.base, "VEKCommand");
+  EXPECT_EQ(asked->passed.extendedName, std::optional<std::string>("VEKNull"));
+  EXPECT_EQ(asked->passed.frameworkName, std::optional<std::string>("VEKCompassNavigator"));
+  EXPECT_EQ(asked->passed.instanceSize, sizeof(VEKPLMLockCacheServices));
+  for (const Event& e : p.byCommand[1])
+    EXPECT_FALSE(e.kind == EventKind::MetaObjectRequested && e.passed.className == asked->passed.className)
+        << "made once a process";
+}
+
 TEST(SandboxDriverTest, SetenvTellsWhatTheEnvironmentHoldsNow) {
   Played p = Play("setenv VEK_DRIVER_TEST_VALUE 1\nsetenv VEK_DRIVER_TEST_EMPTY\n");
   const Event* value = Find(p.byCommand[0], EventKind::Note);

@@ -93,6 +93,42 @@ TEST(SandboxScript, AByteOrderMarkStartingTheScriptIsSkipped) {
   EXPECT_EQ(r.commands[0].text, "open W");
 }
 
+// The host's answers: a code by name or number for every call that reads
+// one, and what is not given stays unset.
+TEST(SandboxScript, HostAnswersTakeCodesByNameOrNumber) {
+  auto cs = Parse(
+      "answers W access=S_FALSE customization=-1\n"
+      "component-answers a redraw=E_UNEXPECTED identificator=0x80004002\n"
+      "host event-manager-result=INT_MIN space-result=E_FAIL space-with-failure=yes resolve-result=INT_MAX\n"
+      "host space=no\n"
+      "lock a by=u list-result=S_FALSE class=derived\nunlock a by=u\nhost-service\n");
+  const Command& answers = cs[5];
+  EXPECT_EQ(answers.queryResults[0], std::optional<long>(1));
+  EXPECT_EQ(answers.queryResults[1], std::nullopt);
+  EXPECT_EQ(answers.queryResults[2], std::optional<long>(-1));
+  EXPECT_FALSE(answers.refuseGiven);
+  EXPECT_FALSE(answers.updateGiven);
+  const Command& component = cs[6];
+  EXPECT_EQ(component.verb, Verb::ComponentAnswers);
+  EXPECT_EQ(component.id, cs[0].id);
+  EXPECT_EQ(component.redrawQuery, std::optional<long>(static_cast<int>(0x8000FFFFu)));
+  EXPECT_EQ(component.componentQuery, std::nullopt);
+  EXPECT_EQ(component.identificatorResult, std::optional<long>(static_cast<int>(0x80004002u)));
+  const Command& host = cs[7];
+  EXPECT_EQ(host.eventManagerResult, std::optional<long>(-2147483647L - 1));
+  EXPECT_EQ(host.spaceResult, std::optional<long>(static_cast<int>(0x80004005u)));
+  EXPECT_EQ(host.spaceWithFailure, 1);
+  EXPECT_EQ(host.resolveResult, std::optional<long>(2147483647L));
+  EXPECT_EQ(host.eventManager, -1);
+  EXPECT_EQ(cs[8].spaceResult, std::nullopt);
+  EXPECT_EQ(cs[8].spaceWithFailure, -1);
+  EXPECT_EQ(cs[9].listResult, 1);
+  EXPECT_TRUE(cs[9].derived);
+  EXPECT_FALSE(cs[10].derived);
+  EXPECT_EQ(cs[10].listResult, 0);
+  EXPECT_EQ(cs[11].verb, Verb::HostService);
+}
+
 TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
   struct Case {
     const char* body;
@@ -138,6 +174,15 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
       {"\xEF\xBB\xBFopen W", "unknown command '\xEF\xBB\xBFopen'"},  // a byte-order mark only starts a script
       {"open\x7fW", "unexpected control character 0x7F at column 5"},
       {"exit\nopen W", "nothing can run after 'exit' (line 6)"},
+      {"answers W access=S_MAYBE", "'S_MAYBE' is not a number"},
+      {"answers W paint=1", "'answers' takes no key 'paint'"},
+      {"component-answers W redraw=1", "'W' is a window, not a component"},
+      {"component-answers a", "'component-answers' needs redraw=..., component=... or identificator=..."},
+      {"host-service now", "'host-service': unexpected 'now'"},
+      {"host resolve-result=0x1FFFFFFFF",
+       "'resolve-result=0x1FFFFFFFF' is not a result code (0x and up to 8 hex digits)"},
+      {"host space-with-failure=maybe", "'space-with-failure=maybe' must be yes or no"},
+      {"lock a by=u class=base", "'class=base' must be class=derived"},
   };
   for (const Case& c : cases) {
     ParseResult r = ParseScript(std::string(kPrelude) + c.body, "t.vek");

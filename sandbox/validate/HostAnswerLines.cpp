@@ -1,0 +1,164 @@
+#include "HostAnswerLines.h"
+
+#include <random>
+
+namespace vek_validate {
+
+namespace {
+
+// The first word of a line, and its second (the name a declaration makes).
+std::string Word(const std::string& line, int n) {
+  std::size_t start = 0;
+  for (int i = 0;; ++i) {
+    start = line.find_first_not_of(' ', start);
+    if (start == std::string::npos) return {};
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    if (i == n) return line.substr(start, end - start);
+    start = end;
+  }
+}
+
+class Answers {
+public:
+  explicit Answers(std::uint64_t seed) : rng_(seed ^ 0x9E3779B97F4A7C15ull) {}
+
+  std::vector<std::string> Add(std::vector<std::string> session) {
+    // Half the sessions keep the host's plain answers.
+    if (Chance(2) || session.empty()) return session;
+    const std::size_t length = session.size();
+    const bool exits = session.back() == "exit";
+    std::vector<std::string> out;
+    out.reserve(length + 8);
+    std::vector<std::string> windows, components;
+    int extra = 1 + Below(4);
+    // Where the extra lines go: before a line, never after the exit.
+    const std::size_t playable = exits ? length - 1 : length;
+    for (std::size_t i = 0; i < length; ++i) {
+      std::string line = session[i];
+      const std::string verb = Word(line, 0);
+      // Most answers come just before a command that makes the module ask.
+      if (i < playable && extra > 0) {
+        std::string before = Before(verb, line, windows);
+        if (before.empty() && i > 0 && Chance(static_cast<int>(playable))) before = Line(windows, components);
+        if (!before.empty()) {
+          --extra;
+          out.push_back(std::move(before));
+        }
+      }
+      if (verb == "lock" || verb == "unlock") line = Notification(std::move(line));
+      out.push_back(line);
+      if (verb == "open") Remember(windows, Word(line, 1));
+      if (verb == "component") {
+        const std::string name = Word(line, 1);
+        Remember(components, name);
+        // What identifies a component is chosen as it is made, before the
+        // cache meets it, and kept.
+        if (Chance(4))
+          out.push_back("component-answers " + name + (Chance(2) ? " component=" : " identificator=") + Code());
+      }
+    }
+    // As long as it was: the last commands before the exit give way.
+    while (out.size() > length) out.erase(out.end() - (exits ? 2 : 1));
+    return out;
+  }
+
+private:
+  int Below(int n) { return static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
+  bool Chance(int oneIn) { return Below(oneIn) == 0; }
+  const std::string& Pick(const std::vector<std::string>& items) {
+    return items[static_cast<std::size_t>(Below(static_cast<int>(items.size())))];
+  }
+  static void Remember(std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+      if (n == name) return;
+    names.push_back(name);
+  }
+  // A class of code first (E_FAIL, another failure, S_OK, another
+  // success), then a code of it, so that each class comes as often.
+  std::string Code() {
+    const std::vector<std::string>& codes = HostAnswerCodes();
+    switch (Below(4)) {
+      case 0:
+        return codes[0];
+      case 1:
+        return codes[1 + static_cast<std::size_t>(Below(4))];
+      case 2:
+        return codes[5];
+      default:
+        return codes[6 + static_cast<std::size_t>(Below(3))];
+    }
+  }
+
+  // An answer for the call the module is about to make, now and then: the
+  // coloured window's container access or a coloured object's redraw, the
+  // compass's queries, the purge's space and Resolve, the event manager of
+  // the service the first read makes.
+  std::string Before(const std::string& verb, const std::string& line, const std::vector<std::string>& windows) {
+    if (verb == "end-transaction") {
+      if (!Chance(3)) return {};
+      return Chance(2) ? "host resolve-result=" + Code()
+                       : "host space-result=" + Code() + (Chance(3) ? "" : " space-with-failure=yes");
+    }
+    if (!Chance(5)) return {};
+    if (verb == "color") {
+      const std::string window = Word(line, 1), object = Word(line, 2);
+      const std::string name = object.substr(0, object.find(':'));
+      if (!name.empty() && name != "null" && name.find('=') == std::string::npos && Chance(3))
+        return "component-answers " + name + " redraw=" + Code();
+      return "answers " + window + " access=" + Code();
+    }
+    if ((verb == "activate" || verb == "refresh-compass") && !windows.empty())
+      return "answers " + Pick(windows) + (Chance(2) ? " behavior=" : " customization=") + Code();
+    if (verb == "read") return "host event-manager-result=" + Code();
+    return {};
+  }
+
+  // A lock or unlock of a derived class, or whose ListObjects answers
+  // another code.
+  std::string Notification(std::string line) {
+    if (Chance(6)) line += " class=derived";
+    if (line.find(" list-result=") == std::string::npos && Chance(5)) line += " list-result=" + Code();
+    return line;
+  }
+
+  std::string Line(const std::vector<std::string>& windows, const std::vector<std::string>& components) {
+    switch (Below(9)) {
+      case 0:
+      case 1:
+        if (!windows.empty()) {
+          static const char* const keys[] = {" access=", " behavior=", " customization=", " update="};
+          return "answers " + Pick(windows) + keys[Below(4)] + Code();
+        }
+        return "host-service";
+      case 2:
+        if (!components.empty()) return "component-answers " + Pick(components) + " redraw=" + Code();
+        return "host-service";
+      case 3:
+        return "host event-manager-result=" + Code();
+      case 4:
+        return "host space-result=" + Code() + (Chance(2) ? " space-with-failure=yes" : "");
+      case 5:
+        return "host resolve-result=" + Code();
+      case 6:
+        return "host event-manager-result=S_OK space-result=S_OK resolve-result=S_OK";
+      default:
+        return "host-service";
+    }
+  }
+
+  std::mt19937_64 rng_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& HostAnswerCodes() {
+  static const std::vector<std::string> codes = {"E_FAIL", "E_NOINTERFACE", "E_UNEXPECTED", "-1",        "INT_MIN",
+                                                 "S_OK",   "S_FALSE",       "INT_MAX",      "0x7FFF0002"};
+  return codes;
+}
+
+std::vector<std::string> AddHostAnswerLines(std::vector<std::string> session, std::uint64_t seed) {
+  return Answers(seed).Add(std::move(session));
+}
+
+}  // namespace vek_validate
