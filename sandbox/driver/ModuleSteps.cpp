@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "DictionaryLookup.h"
+#include "ProbeProcess.h"
 #include "VEKCompassNavigatorMarker.h"
 #include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
@@ -13,7 +14,24 @@ const char* ModuleSteps::QuietReload() {
   return "the host closes the module and opens it again: no load step ran again";
 }
 
+namespace {
+std::string& ProbeProgram() {
+  static std::string program;
+  return program;
+}
+}  // namespace
+
+void ModuleSteps::SetProbeProgram(const std::string& program) { ProbeProgram() = program; }
+
 std::string ModuleSteps::Reload() {
+  std::string told = ReloadHere();
+  told += "; in a fresh process: ";
+  if (ProbeProgram().empty()) return told + "not probed, this host has no probe program";
+  if (reloader_.Path().empty()) return told + "not probed, no loaded file holds the module";
+  return told + ProbeUnload(ProbeProgram(), reloader_.Path());
+}
+
+std::string ModuleSteps::ReloadHere() {
   if (!reloader_.IsOpen()) {
     // The host's handle on the file the session plays (loaded already).
     const std::string path =

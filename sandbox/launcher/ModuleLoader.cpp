@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #endif
 
 namespace vek_sandbox {
@@ -60,6 +61,33 @@ void* OpenLibrary(const std::string& path, SymbolScope, std::string& error) {
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                      reinterpret_cast<LPCSTR>(library), &pinned);
   return reinterpret_cast<void*>(library);
+}
+
+void* OpenUnpinned(const std::string& path, std::string& error) {
+  const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE library = LoadLibraryA(path.c_str());
+  if (!library) error = LastError(path);
+  SetErrorMode(previous);
+  return reinterpret_cast<void*>(library);
+}
+
+bool CloseLibrary(void* library, std::string& error) {
+  if (FreeLibrary(static_cast<HMODULE>(library))) return true;
+  error = LastError();
+  return false;
+}
+
+bool IsLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+
+namespace {
+LONG WINAPI EndOnException(EXCEPTION_POINTERS* info) {
+  ExitProcess(info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 1);
+}
+}  // namespace
+
+void LetCrashesEndTheProcess() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnException);
 }
 
 void* FindSymbol(void* library, const char* name) {
@@ -207,6 +235,32 @@ void* OpenLibrary(const std::string& path, SymbolScope scope, std::string& error
     error = why ? why : "unknown reason";
   }
   return library;
+}
+
+void* OpenUnpinned(const std::string& path, std::string& error) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    error = why ? why : "unknown reason";
+  }
+  return library;
+}
+
+bool CloseLibrary(void* library, std::string& error) {
+  if (dlclose(library) == 0) return true;
+  const char* why = dlerror();
+  error = why ? why : "unknown reason";
+  return false;
+}
+
+bool IsLoaded(const std::string& path) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (library) dlclose(library);  // the reference just taken
+  return library != nullptr;
+}
+
+void LetCrashesEndTheProcess() {
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(signal, SIG_DFL);
 }
 
 void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }

@@ -17,6 +17,21 @@ enum class SymbolScope { Local, Global };
 // when it cannot be loaded, with the system's reason in error.
 void* OpenLibrary(const std::string& path, SymbolScope scope, std::string& error);
 
+// Loads the library at path as a host that unloads modules does: without
+// RTLD_NODELETE, without a pin, so that CloseLibrary gives it back. Null when
+// it cannot be loaded, with the system's reason in error.
+void* OpenUnpinned(const std::string& path, std::string& error);
+// Gives back a handle of OpenUnpinned (dlclose, FreeLibrary): false, with the
+// system's reason in error, when the system refuses.
+bool CloseLibrary(void* library, std::string& error);
+// Whether the library at path is mapped in this process now, asked without
+// loading it or keeping a reference (dlopen with RTLD_NOLOAD, GetModuleHandle).
+bool IsLoaded(const std::string& path);
+// From here on a crash ends the process as the system ends it, with nobody's
+// handler in between (a sanitizer's): by the signal on Linux, by the
+// exception's code on Windows (no dialog, no debugger).
+void LetCrashesEndTheProcess();
+
 // The address of an exported function or object of a loaded library, found
 // by its exported (undecorated or mangled) name; null when it has none.
 void* FindSymbol(void* library, const char* name);

@@ -22,6 +22,7 @@
 #include "ModuleLoader.h"
 #include "SandboxOptions.h"
 #include "SandboxSessionEntry.h"
+#include "UnloadProbe.h"
 #include "ValidateEntry.h"
 #include "ValidateOptions.h"
 
@@ -196,6 +197,12 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // Internal: the unload probe a session's `reload` starts (docs/sandbox.md).
+  if (!args.empty() && args[0] == "--probe-unload") {
+    if (args.size() != 3 || args[1] != "--module" || args[2].empty())
+      return Fail(2, "--probe-unload takes --module PATH and nothing else");
+    RunUnloadProbe(ExplicitPath(args[2]));
+  }
   const ValidateOptions validate = ParseValidateOptions(args);
   SandboxOptions options = validate.requested ? SandboxOptions{} : ParseOptions(args);
   if (validate.requested) options.error = validate.error, options.modulePath = validate.modulePath;

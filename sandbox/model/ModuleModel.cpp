@@ -2,7 +2,10 @@
 
 namespace vek_model {
 
-std::string ReloadOutcome() { return "the host closes the module and opens it again: no load step ran again"; }
+std::string ReloadOutcome() {
+  return "the host closes the module and opens it again: no load step ran again; in a fresh process: the module stays "
+         "loaded after an unload; VEKIGraphContainerAccess is found by name after it";
+}
 
 std::string LookupAnswer(const std::string& name) {
   if (name != "VEKIGraphContainerAccess") return name + " is not in the dictionary";

@@ -24,7 +24,9 @@ extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* from, con
 #include "DefaultScenario.h"
 #include "HtmlReport.h"
 #include "ModelCheck.h"
+#include "ModuleSteps.h"
 #include "PosixOnWindows.h"
+#include "ProbeProcess.h"
 #include "SandboxRunner.h"
 #include "SandboxScript.h"
 #include "SandboxSessionEntry.h"
@@ -196,6 +198,8 @@ std::string Reason(int error) { return std::strerror(error); }
 }  // namespace
 
 extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxSessionMain(const VEKSandboxOptions* options) {
+  // A reload's unload is played again by this program in a fresh process.
+  vek_sandbox::ModuleSteps::SetProbeProgram(vek_sandbox::ThisProgram());
   const bool pageToStdout = options->htmlPath && std::strcmp(options->htmlPath, "-") == 0;
   if (options->showDefault) {
     if (options->stdoutClosed) return Fail(kBadOutput, "cannot write the default session: standard output is closed");

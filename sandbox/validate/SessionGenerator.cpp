@@ -696,17 +696,25 @@ namespace {
 // Far components, reloads and lookups by name in some sessions: a pass over
 // the drawn session with a stream of its own, so that the rest of it is what
 // the seed gave without them. Steps go before commands only (never after an
-// exit).
+// exit). A reload plays the unload again in a fresh process, which costs a
+// few milliseconds (a session costs about one): one session in 16 of those
+// with module steps keeps its first reload, from a stream of its own again,
+// and every other reload drawn becomes a lookup.
 std::vector<std::string> WithModuleSteps(std::vector<std::string> lines, std::uint64_t seed) {
   std::mt19937_64 rng(seed ^ 0x6A09E667F3BCC909ull);
   auto chance = [&](std::uint64_t oneIn) { return rng() % oneIn == 0; };
-  const bool far = chance(4), reloads = chance(4);
-  if (!far && !reloads) return lines;
+  const bool far = chance(4), steps = chance(4);
+  if (!far && !steps) return lines;
+  bool reloadLeft = std::mt19937_64(seed ^ 0xBB67AE8584CAA73Bull)() % 16 == 0;
   std::vector<std::string> out;
   out.reserve(lines.size() + lines.size() / 8);
   for (std::string& line : lines) {
     const bool command = !line.empty() && line[0] != '#';
-    if (reloads && command && chance(10)) out.emplace_back(chance(3) ? "lookup VEKIGraphContainerAccess" : "reload");
+    if (steps && command && chance(10)) {
+      const bool reload = !chance(3) && reloadLeft;
+      out.emplace_back(reload ? "reload" : "lookup VEKIGraphContainerAccess");
+      reloadLeft = reloadLeft && !reload;
+    }
     if (far && line.rfind("component ", 0) == 0 && !chance(3)) line += " at=far";
     out.push_back(std::move(line));
   }

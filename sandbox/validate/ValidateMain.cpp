@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ModelCoverage.h"
+#include "ModuleSteps.h"
+#include "ProbeProcess.h"
 #include "SandboxScript.h"
 #include "SandboxSessionEntry.h"
 #include "SessionGenerator.h"
@@ -155,6 +157,8 @@ bool CoverageReport(const std::uint64_t* counts) {
 extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateOptions* options) {
   using namespace vek_validate;
   const VEKValidateOptions& o = *options;
+  // A reload's unload is played again by this program in a fresh process.
+  vek_sandbox::ModuleSteps::SetProbeProgram(vek_sandbox::ThisProgram());
   if (o.sessionChild) return ServeChildSession(o.coverage != 0);
   if (!IsolationAvailable()) {
     std::fputs("vek-sandbox: --validate needs a process per session, which this platform's build lacks\n", stderr);

@@ -1,15 +1,22 @@
 // The host's side of a reload (ModuleReloader) and a lookup by name through
 // the dictionary (DescribeLookup): on a plain library, which an unload lets
 // go, and on the module, which stays resident with its state and runs no
-// load step again.
+// load step again; and the unload probe, which plays a real unload of the
+// module's file in a fresh process.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "DictionaryLookup.h"
 #include "ModuleReloader.h"
 #include "ModuleSteps.h"
+#include "ProbeProcess.h"
 #include "VEKCompassNavigatorMarker.h"
 #include "VEKHostTesting.h"
 #include "VEKIGraphContainerAccess.h"
@@ -74,15 +81,67 @@ TEST(ModuleReload, TheModuleStaysResidentAndItsLoadRunsOnce) {
   }
 }
 
-// The session's step: the module's own file found, closed and opened, and
-// told in the transcript's words.
-TEST(ModuleReload, TheSessionsReloadStepTellsThatNoLoadStepRanAgain) {
+std::string ModuleFile() {
+  return ModuleReloader::FileHolding(reinterpret_cast<const void*>(&MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator));
+}
+
+constexpr const char* kStays =
+    "the module stays loaded after an unload; VEKIGraphContainerAccess is found by name after it";
+
+// The session's step: the module's own file found, closed and opened, told
+// in the transcript's words, then the unload probe's words; a host without
+// a probe program says so.
+TEST(ModuleReload, TheSessionsReloadStepTellsWhatStaysHereAndInAFreshProcess) {
   ModuleSteps steps;
   const std::size_t calls = VEKHostTesting::DictionaryCalls().size();
-  EXPECT_EQ(steps.Reload(), ModuleSteps::QuietReload());
-  EXPECT_EQ(steps.Reload(), ModuleSteps::QuietReload());
+  ModuleSteps::SetProbeProgram("");
+  EXPECT_EQ(steps.Reload(), std::string(ModuleSteps::QuietReload()) +
+                                "; in a fresh process: not probed, this host has no probe program");
+  ModuleSteps::SetProbeProgram(VEK_SANDBOX_PROGRAM);
+  EXPECT_EQ(steps.Reload(), std::string(ModuleSteps::QuietReload()) + "; in a fresh process: " + kStays);
+  ModuleSteps::SetProbeProgram("");
   EXPECT_EQ(VEKHostTesting::DictionaryCalls().size(), calls);
 }
+
+// In a fresh process a plain unload leaves the module, which made itself
+// resident, and its interface is found by name; a module that forgot to is
+// unmapped, and the lookup crashes the probe, which its parent tells.
+TEST(ModuleReload, TheUnloadProbeTellsWhetherTheModuleStays) {
+  EXPECT_EQ(ProbeUnload(VEK_SANDBOX_PROGRAM, ModuleFile()), kStays);
+#if defined(_WIN32)
+  const char* crash = "exception 0xC0000005";
+#else
+  const char* crash = "SIGSEGV";
+#endif
+  EXPECT_EQ(ProbeUnload(VEK_SANDBOX_PROGRAM, VEK_NOT_RESIDENT_MODULE),
+            std::string("the module was unmapped by an unload; the probe crashed (") + crash +
+                ") looking VEKIGraphContainerAccess up after it");
+  EXPECT_EQ(ProbeUnload(VEK_SANDBOX_PROGRAM, "no-such-module.so").rfind("the probe could not load the module: ", 0),
+            0u);
+}
+
+#if !defined(_WIN32)
+// A probe that cannot run, says nothing or does not end is told as such.
+TEST(ModuleReload, AProbeThatSaysNothingOrDoesNotEndIsTold) {
+  EXPECT_EQ(ProbeUnload("/no/such/program", ModuleFile()), "the probe ended with status 127 and said nothing");
+  const std::string script = ::testing::TempDir() + "vek-probe-stand-in.sh";
+  for (const auto& [body, told] :
+       {std::pair<const char*, const char*>{"exit 3", "the probe ended with status 3 and said nothing"},
+        {"exec sleep 10", "the probe did not end within 0.2 s"},
+        {"printf 'the module was unmapped by an unload; '; kill -SEGV $$",
+         "the module was unmapped by an unload; the probe crashed (SIGSEGV) looking "
+         "VEKIGraphContainerAccess up after it"},
+        {"kill -BUS $$", "the probe crashed (SIGBUS) before it could tell what an unload leaves"}}) {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "#!/bin/sh\n%s\n", body);
+    std::fclose(file);
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    EXPECT_EQ(ProbeUnload(script, ModuleFile(), 0.2), told) << body;
+  }
+  std::remove(script.c_str());
+}
+#endif
 
 // A lookup reads the dictionary at every call: an entry made after a first
 // lookup is found by the next one, and an identifier that is not the
