@@ -119,6 +119,11 @@ void ModelCheck::Before(const Command& c, int index) {
   expectedCompass_.reset();
   compassWindow_ = kNoName;
   if (found_ || c.verb == Verb::Comment || c.verb == Verb::Blank) return;
+  // The driver says again after the command what the next one meets.
+  const bool own = c.verb == Verb::Memory || c.verb == Verb::Raise;
+  disturbed_ = !own && (memoryNext_ || raiseNext_);
+  raising_ = !own && raiseNext_;
+  memoryNext_ = raiseNext_ = false;
   const bool flag = coloring_.Flag();
   if (const StepRow* row = Steps().Find(c.verb); !row)
     Part(kCannotFollow, c.text, "cannot follow this command");
@@ -178,6 +183,9 @@ const VerbTable<ModelCheck::StepRow>& ModelCheck::Steps() {
       {Verb::UnsetEnv, nullptr},
       {Verb::Activate, nullptr},
       {Verb::RefreshCompass, nullptr},
+      // The Faults event after each command tells what these set.
+      {Verb::Memory, nullptr},
+      {Verb::Raise, nullptr},
   };
   return steps;
 }
@@ -195,6 +203,7 @@ void ModelCheck::StepLookup(const Command& c) {
 }
 
 void ModelCheck::StepOpen(const Command& c) {
+  if (raising_) faults_.CacheDisturbed();  // the service's window notification
   windows_[c.id].refused = c.refused;
   for (auto& query : windows_[c.id].queries) query.reset();
   if (!world_.OpenIn(c.id) && currentLayout_ != kNullId) cache_.WindowNotified(currentLayout_);
@@ -224,6 +233,7 @@ void ModelCheck::StepComponentAnswers(const Command& c) {
 void ModelCheck::StepHostService(const Command&) { cache_.HostService(); }
 
 void ModelCheck::StepHost(const Command& c) {
+  if (raising_) faults_.CacheDisturbed();
   if (c.eventManager == 0 && eventManager_) {
     cache_.EventManagerGone();
     eventManager_ = false;
@@ -238,17 +248,28 @@ void ModelCheck::StepHost(const Command& c) {
 }
 
 void ModelCheck::StepClose(const Command& c) {
+  if (raising_) faults_.CacheDisturbed();
   if (VEKFrmLayout* layout = world_.OpenIn(c.id)) cache_.WindowNotified(world_.LayoutIndex(layout));
 }
 
-void ModelCheck::StepRegister(const Command& c) { coloring_.Register(c.id); }
+void ModelCheck::StepRegister(const Command& c) {
+  const vek_model::FaultModel::ColoringBefore before{coloring_.Manager(), !coloring_.Records().empty()};
+  coloring_.Register(c.id);
+  faults_.RegisterPlayed(before, disturbed_);
+  if (!before.manager) faults_.FlagDecided();  // a new manager clears it
+}
 
 void ModelCheck::StepUnregister(const Command& c) {
+  const vek_model::FaultModel::ColoringBefore before{coloring_.Manager(), !coloring_.Records().empty()};
+  bool takesOff = false;
   if (const auto* record = coloring_.FirstOf(c.id)) {  // the one that goes
     for (const auto& indexed : record->index) Watch(indexed.first);
     for (int container : record->containers) Watch(container);
+    takesOff = before.manager && record->active;
   }
   coloring_.Unregister(c.id);
+  faults_.UnregisterPlayed(before, !coloring_.Records().empty(), coloring_.Manager(), disturbed_);
+  if (takesOff) faults_.ColouringTakenOffByUnregister();
 }
 
 void ModelCheck::StepComponent(const Command& c) {
@@ -302,11 +323,36 @@ void ModelCheck::StepColor(const Command& c) {
                               c.nullList ? nullptr : &ids, std::move(values[0]), std::move(values[1]),
                               std::move(values[2]), std::move(values[3])));
   expectedResult_ = 0;
+  if (disturbed_)
+    faults_.ColoringDisturbed();
+  else
+    faults_.FlagDecided();
 }
 
 void ModelCheck::StepReset(const Command& c) {
   ExpectRedraws(coloring_.Reset(c.id));
   expectedResult_ = 0;
+  if (disturbed_)
+    faults_.ColoringDisturbed();
+  else
+    faults_.FlagDecided();
+}
+
+// A write of the cache, directly or through a notification, of these
+// components; rewritten: the models know what it recorded for each, when
+// it is not disturbed (a direct write that succeeds).
+void ModelCheck::CacheTouched(const std::vector<NameId>& ids, bool tableBefore, bool rewritten) {
+  if (raising_) faults_.CacheDisturbed();
+  if (!disturbed_ && (!rewritten || !faults_.AnyCacheLoose())) return;
+  std::vector<std::string> keys;
+  for (NameId id : ids)
+    if (id != kNoName) keys.push_back(CacheKey(id).key);
+  faults_.CacheWritten(keys, tableBefore, disturbed_);
+}
+
+bool ModelCheck::CacheLooseFor(NameId component) const {
+  if (!faults_.AnyCacheLoose()) return false;
+  return faults_.TableLoose() || (component != kNoName && faults_.CacheLoose(CacheKey(component).key));
 }
 
 void ModelCheck::StepLockUnlock(const Command& c) {
@@ -326,12 +372,17 @@ void ModelCheck::StepLockUnlock(const Command& c) {
   keptLock_ = c.verb == Verb::Lock;
   keptUser_ = c.user;
   keptAnswers_ = {!c.derived, c.listResult};
+  const bool table = cache_.Table();
   Publish();
+  CacheTouched(c.ids, table, false);
   for (NameId id : c.ids) Watch(id);
 }
 
 void ModelCheck::StepRedeliver(const Command&) {
-  if (keptId_ && eventManager_) Publish();
+  if (!keptId_ || !eventManager_) return;
+  const bool table = cache_.Table();
+  Publish();
+  CacheTouched(keptIds_, table, false);
 }
 
 void ModelCheck::StepRefresh(const Command& c) {
@@ -341,7 +392,9 @@ void ModelCheck::StepRefresh(const Command& c) {
       named.push_back(id);
       Watch(id);
     }
+  const bool table = cache_.Table();
   cache_.Refresh(CacheKeys(named), !c.ids.empty());
+  CacheTouched(named, table, false);
 }
 
 void ModelCheck::StepEndTransaction(const Command&) {
@@ -353,16 +406,22 @@ void ModelCheck::StepEndTransaction(const Command&) {
         return vek_model::ResolveAnswer{resolveResult_, Resolves(key)};
       },
       vek_model::SpaceAnswer{spaceResult_, space_, spaceWithFailure_});
+  // Without a certain table, the module may not have armed its purge.
+  if (disturbed_ || faults_.TableLoose()) faults_.CacheDisturbed();
+  cache_.EndTransaction([this](const std::string& key) { return Resolves(key); }, space_);
 }
 
 void ModelCheck::StepRead(const Command& c) {
   expectedRead_ = Read(c.id);
   Watch(c.id);
+  if (raising_) faults_.CacheDisturbed();  // the service it makes
 }
 
 void ModelCheck::StepWrite(const Command& c) {
+  const bool table = cache_.Table();
   expectedResult_ = cache_.Write(CacheKeys(c.ids), c.users, c.statuses, c.verb == Verb::Write || c.set != 0);
   for (NameId id : c.ids) Watch(id);
+  CacheTouched(c.ids, table, *expectedResult_ == 0);
 }
 
 void ModelCheck::StepLateType(const Command& c) { lateTypes_[c.name] = c.rendering; }
@@ -377,6 +436,10 @@ void ModelCheck::StepCheckType(const Command& c) {
 void ModelCheck::StepExit(const Command&) {
   cache_.Exit();
   WatchComponents();
+  if (raising_)
+    faults_.ExitDisturbed();
+  else
+    faults_.CacheEmptied();
 }
 
 // The driver names the window the call reaches, before the call.
@@ -448,13 +511,32 @@ void ModelCheck::CompareDisplay(const Event& e) {
       ExpectDisplay(e, Ints(c.ids), expected);
     }
   }
-  if (e.calls != expected)
+  bool agrees = e.calls == expected;
+  if (!agrees && faults_.FlagLoose()) {
+    // The colouring is uncertain: what holds whatever failed.
+    const std::string icon = e.defaultIcon ? *e.defaultIcon : std::string();
+    agrees =
+        vek_model::FaultModel::DisplayAllowed(e.calls, icon, VEKGraphNode::isPixmapNameValid(icon.c_str()), raising_);
+  } else if (!agrees && raising_ && e.calls.size() < expected.size()) {
+    // A raise may end a display after any of its calls.
+    agrees = std::equal(e.calls.begin(), e.calls.end(), expected.begin());
+    if (agrees) vek_model::Reached(vek_model::Reach::FaultDisplayCutShort);
+  }
+  if (!agrees)
     Part("icons", "node " + NameOf(e.subject) + ": " + Joined(e.calls),
          "node " + NameOf(e.subject) + ": " + Joined(expected));
 }
 
 void ModelCheck::CompareRead(const CacheAnswer& got, const vek_model::CacheReading& expected, NameId component) {
   vek_model::CacheReading have{got.result, got.lockStatus, got.lockUser};
+  if (CacheLooseFor(component)) {
+    // The record may be the one written, an earlier one, or none.
+    if (!vek_model::FaultModel::ReadAllowed(got.result, got.lockStatus, got.lockUser))
+      Part("cache",
+           "getCacheValue(" + NameOf(component) + ") = " + ReadingText(got.result, got.lockStatus, got.lockUser),
+           "a record's answer or a miss");
+    return;
+  }
   if (!(have == expected))
     Part("cache", "getCacheValue(" + NameOf(component) + ") = " + ReadingText(got.result, got.lockStatus, got.lockUser),
          ReadingText(expected.result, expected.lockStatus, expected.lockUser));
@@ -487,7 +569,10 @@ void ModelCheck::OnEvent(const Event& e) {
       OnResult(e);
       break;
     case EventKind::Raised:
-      Part("exception", e.text, "no exception");
+      if (!raising_) Part("exception", e.text, "no exception");
+      break;
+    case EventKind::Faults:
+      OnFaults(e);
       break;
     case EventKind::HostFault:
       Part("host fault", e.text, "no host fault");
@@ -524,7 +609,11 @@ void ModelCheck::OnEvent(const Event& e) {
       expectedModule_.reset();
       break;
     case EventKind::LiveLeft:
-      if (holdsNothing_ && e.count != 0)
+      // While the colouring is uncertain a record may keep what the models
+      // replaced (a colouring that failed as a whole keeps the one before):
+      // only without records must nothing be left.
+      if (holdsNothing_ && !faults_.MayKeepRecords() && (!faults_.ColoringLoose() || coloring_.Records().empty()) &&
+          e.count != 0)
         Part("live components", std::to_string(e.count) + " left alive after the host exited", "none");
       break;
   }
@@ -586,8 +675,18 @@ void ModelCheck::OnResult(const Event& e) {
     if (expectedResult_ && e.code != *expectedResult_)
       Part("result", e.text + " = " + std::to_string(e.code), std::to_string(*expectedResult_));
   } else if (expectedResult_ && e.code != *expectedResult_) {
-    Part("result", e.call + " = " + Hex(e.code), Hex(*expectedResult_));
+    // A cache write without memory for its table fails.
+    const bool writeWithoutMemory =
+        disturbed_ && (command_->verb == Verb::Write || command_->verb == Verb::WriteOrReset) && e.code == E_FAIL;
+    if (!writeWithoutMemory) Part("result", e.call + " = " + Hex(e.code), Hex(*expectedResult_));
   }
+}
+
+void ModelCheck::OnFaults(const Event& e) {
+  memoryNext_ = e.faults.memoryNext;
+  raiseNext_ = e.faults.raiseNext;
+  if (e.faults.failures > 0) vek_model::Reached(vek_model::Reach::FaultAllocationFailed);
+  if (e.faults.raised) vek_model::Reached(vek_model::Reach::FaultHostCallRaised);
 }
 
 void ModelCheck::OnRow(const Event& e) {
@@ -596,9 +695,10 @@ void ModelCheck::OnRow(const Event& e) {
   const NameId object = world_.ObjectOf(e.subject);
   if (object == kNoName || found_) return;
   const bool on = e.lock.state != LockLook::CacheOff;
-  if (on != cache_.Active())
+  if (on != cache_.Active() && !faults_.TableLoose())
     Part("cache", std::string("isLockCacheActive() = ") + (on ? "1" : "0"), cache_.Active() ? "1" : "0");
-  if (e.lock.state == LockLook::Unreadable) Part("exception", "getCacheValue of a drawn node raised", "no exception");
+  if (e.lock.state == LockLook::Unreadable && !raising_)
+    Part("exception", "getCacheValue of a drawn node raised", "no exception");
   if (e.lock.state == LockLook::Read) {
     vek_model::CacheReading expected = Read(object);
     if (expected.lockUser && expected.lockUser->empty()) expected.lockUser.reset();
@@ -613,7 +713,11 @@ void ModelCheck::OnCompass(const Event& e) {
   const bool expected = expectedCompass_ && e.subject == compassWindow_;
   const std::vector<std::string> none;
   const std::vector<std::string>& want = expected ? expectedCompass_->calls : none;
-  if (e.calls != want) Part("compass", "compass of " + NameOf(e.subject) + ": " + Joined(e.calls), Joined(want));
+  // A raise may end the calls after any of them.
+  const bool cutShort =
+      raising_ && e.calls.size() < want.size() && std::equal(e.calls.begin(), e.calls.end(), want.begin());
+  if (e.calls != want && !cutShort)
+    Part("compass", "compass of " + NameOf(e.subject) + ": " + Joined(e.calls), Joined(want));
   if (expected) compassWindow_ = kNoName;  // compared
 }
 
@@ -623,15 +727,29 @@ void ModelCheck::OnReferences(const Event& e) {
     want += coloring_.ObjectReferences(e.subject) + cache_.References(e.subject) + RememberedReferences(e.subject);
   else
     want += coloring_.ContainerReferences(e.subject);
-  if (e.count != want)
+  // Where the models cannot say what the module holds, it holds no fewer
+  // than the host's own references (none lost); what it keeps shows once
+  // the models are certain again, or at the end.
+  // A cache record left out by a failed allocation holds no reference: the
+  // module then holds at most what the models say.
+  const long host = hostReferences_[static_cast<std::size_t>(e.subject)];
+  const bool component = world_.Names().Kind(e.subject) == NameKind::Component;
+  bool agrees = e.count == want;
+  if (faults_.ColoringLoose() || (component && CacheLooseFor(e.subject) && faults_.CacheMayKeep()))
+    agrees = e.count >= host;
+  else if (component && CacheLooseFor(e.subject))
+    agrees = e.count <= want && e.count >= want - cache_.References(e.subject);
+  if (!agrees)
     PartQuietly("references", NameOf(e.subject) + " holds " + std::to_string(e.count) + " references",
                 std::to_string(want) + " (" + std::to_string(hostReferences_[static_cast<std::size_t>(e.subject)]) +
                     " of the host)");
 }
 
 void ModelCheck::OnState(const Event& e) {
-  if ((e.state.flag != 0) != coloring_.Flag())
+  if ((e.state.flag != 0) != coloring_.Flag() && !faults_.FlagLoose())
     Part("flag", "g_bIsOneQuadrantActivated " + std::to_string(e.state.flag), coloring_.Flag() ? "1" : "0");
+  else if (faults_.TableLoose())
+    return;
   else if (e.state.cacheActive != cache_.Active())
     Part("cache", std::string("isLockCacheActive() = ") + (e.state.cacheActive ? "1" : "0"),
          cache_.Active() ? "1" : "0");
@@ -668,6 +786,8 @@ void ModelCheck::After() {
     };
     merged(expectedRedraws_);
     merged(gotRedraws_);
+    // The colouring uncertain, or a raise cutting the requests short: not compared.
+    if (faults_.ColoringLoose() || raising_) expectedRedraws_.clear(), gotRedraws_.clear();
     for (std::size_t e = 0, g = 0; !found_ && (e < expectedRedraws_.size() || g < gotRedraws_.size());) {
       const bool takeExpected =
           g == gotRedraws_.size() || (e < expectedRedraws_.size() && expectedRedraws_[e].first <= gotRedraws_[g].first);
@@ -680,7 +800,7 @@ void ModelCheck::After() {
         Part("redraws", NameOf(id) + " asked to redraw " + std::to_string(got) + " times",
              std::to_string(want) + " times");
     }
-    if (expectedCompass_ && compassWindow_ != kNoName && !expectedCompass_->calls.empty())
+    if (expectedCompass_ && compassWindow_ != kNoName && !expectedCompass_->calls.empty() && !raising_)
       Part("compass", "compass of " + NameOf(compassWindow_) + ": nothing", Joined(expectedCompass_->calls));
   }
   expectedRedraws_.clear();
@@ -698,7 +818,9 @@ void ModelCheck::BeforeEnd(bool exited) {
   if (!exited && !found_) {
     cache_.Exit();
     WatchComponents();
+    faults_.CacheEmptied();
   }
+  disturbed_ = raising_ = false;
   // What the module's records still hold is theirs to keep: only when they
   // hold nothing must nothing be left alive.
   holdsNothing_ = true;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ColoringModel.h"
+#include "FaultModel.h"
 #include "LockCacheModel.h"
 #include "SandboxDriver.h"
 #include "SandboxScript.h"
@@ -128,6 +129,10 @@ private:
   void StepExit(const Command& c);
   void StepReload(const Command& c);
   void StepLookup(const Command& c);
+  // What a command disturbed by the heap faults or a raise leaves uncertain.
+  void CacheTouched(const std::vector<NameId>& ids, bool tableBefore, bool rewritten);
+  void OnFaults(const Event& e);
+  bool CacheLooseFor(NameId component) const;
   void OnResult(const Event& e);
   void OnRow(const Event& e);
   void OnCompass(const Event& e);
@@ -192,6 +197,11 @@ private:
   std::unordered_map<NameId, int> coloredAt_;
   FlagClear flagClear_;
   bool holdsNothing_ = false;
+  // The module's allocations that may fail and the host calls that may
+  // raise: what the driver said of the next command, and of the one playing.
+  vek_model::FaultModel faults_;
+  bool memoryNext_ = false, raiseNext_ = false;
+  bool disturbed_ = false, raising_ = false;
   std::optional<ModelDisagreement> found_, quiet_;
 };
 

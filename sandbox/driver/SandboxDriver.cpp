@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "SessionFaults.h"
 #include "VEKAuthoringCompassTreeUpdateAdapter.h"
 #include "VEKCompassInTreeEnabler.h"
 #include "VEKCompassNavigatorUtilities.h"
@@ -80,6 +81,7 @@ bool SandboxDriver::Guarded(const std::string& what, F&& call) {
   e.kind = EventKind::Raised;
   e.call = what;
   try {
+    const vek_faults::SessionFaults::InModuleCall armed;  // the host call armed to raise, if any
     call();
     return true;
   } catch (const VEKNullVarError&) {
@@ -170,6 +172,8 @@ const VerbTable<SandboxDriver::Play>& SandboxDriver::Plays() {
       {Verb::HostService, &D::HostService, kCompassCallsAfter},
       {Verb::Reload, &D::Reload, kCompassCallsAfter},
       {Verb::Lookup, &D::Lookup, kCompassCallsAfter},
+      {Verb::Memory, &D::Memory, kCompassCallsAfter},
+      {Verb::Raise, &D::Raise, kCompassCallsAfter},
   };
   return plays;
 }
@@ -178,8 +182,11 @@ void SandboxDriver::Run(Command& c, DriverListener& listener) {
   listener_ = &listener;
   const Play* row = Plays().Find(c.verb);
   if (!row) return;
+  vek_faults::SessionFaults::CommandStarts();
   if (row->play) (this->*row->play)(c);
   AfterCommand(&c);
+  vek_faults::SessionFaults::CommandEnds();
+  ReportFaults(c);
 }
 
 void SandboxDriver::AfterCommand(const Command* c) {
@@ -301,7 +308,13 @@ void SandboxDriver::Reload(Command&) {
   Event e;
   e.kind = EventKind::Module;
   e.call = "reload";
+  // The module's import of the nothrow operator new is given back before
+  // the unload, and patched again in what the load brings if it was.
+  vek_faults::SessionFaults::ModuleUnloading();
   e.text = module_.Reload();
+  std::string why;
+  if (!vek_faults::SessionFaults::ModuleLoaded(&g_bIsOneQuadrantActivated, why))
+    Note("the module's allocations can no longer be made to fail: " + why);
   Emit(e);
 }
 
@@ -333,6 +346,57 @@ void SandboxDriver::CheckType(Command& c) {
   if (Guarded("CheckQuadrantImplementation",
               [&] { found = VEKCompassNavigatorUtilities::CheckQuadrantImplementation(VEKString(c.name.c_str())); }))
     ResultOf("CheckQuadrantImplementation", "CheckQuadrantImplementation(\"" + c.name + "\")", found);
+}
+
+namespace {
+std::string Ordinal(long n) {
+  const long tens = n % 100, ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}
+}  // namespace
+
+void SandboxDriver::Memory(Command& c) {
+  using vek_faults::SessionFaults;
+  std::string why;
+  if (c.memory != MemoryFault::Ok && !SessionFaults::Ensure(&g_bIsOneQuadrantActivated, why))
+    return Note("the module's allocations cannot be made to fail: " + why);
+  switch (c.memory) {
+    case MemoryFault::Ok:
+      SessionFaults::Ok();
+      return Note("the module's allocations succeed again");
+    case MemoryFault::FailFrom:
+      SessionFaults::FailFrom(c.count);
+      return Note("the module's allocations fail from its " + Ordinal(c.count) + " next one on");
+    case MemoryFault::FailNext:
+      SessionFaults::FailNext(c.count);
+      return Note("the module's next " + std::to_string(c.count) + " allocation(s) fail");
+    case MemoryFault::FailFor:
+      SessionFaults::FailForCommands(static_cast<int>(c.count));
+      return Note("the module's allocations fail during the next " + std::to_string(c.count) + " command(s)");
+  }
+}
+
+void SandboxDriver::Raise(Command& c) {
+  vek_faults::SessionFaults::RaiseAt(c.count);
+  Note("the " + Ordinal(c.count) + " host call the module makes in the next command raises");
+}
+
+// What the heap faults and the raise seam did to the command, in notes, and
+// for the models.
+void SandboxDriver::ReportFaults(const Command& c) {
+  using vek_faults::SessionFaults;
+  Event e;
+  e.kind = EventKind::Faults;
+  e.faults.disturbed = c.verb != Verb::Memory && c.verb != Verb::Raise && SessionFaults::Disturbed();
+  e.faults.failures = static_cast<long>(SessionFaults::Failures());
+  e.faults.raised = SessionFaults::Raised();
+  e.faults.memoryNext = SessionFaults::ArmedForNext();
+  e.faults.raiseNext = SessionFaults::RaiseForNext();
+  if (e.faults.failures > 0) Note(std::to_string(e.faults.failures) + " of the module's allocations failed");
+  if (SessionFaults::RaiseArmed() && c.verb != Verb::Raise)
+    Note(e.faults.raised ? "the armed host call raised" : "the armed host call was not reached");
+  if (e.faults.disturbed || e.faults.memoryNext || e.faults.raiseNext) Emit(e);
 }
 
 void SandboxDriver::SetEnv(Command& c) {

@@ -89,6 +89,9 @@ enum class EventKind {
   // and opened again; "lookup": an interface looked up by name in the
   // dictionary), text (what came of it, as the transcript says it).
   Module,
+  // The script's memory and raise commands, after a command played while
+  // they could act or set them: faults (the transcript shows notes).
+  Faults,
 };
 
 // What a caller passed, as the host recorded it: the texts (none: null),
@@ -130,6 +133,16 @@ struct HostState {
   int transactionSubscriptions = 0;  // to the application's transaction ends
 };
 
+// What the module's heap faults and the host's raise seam did to a command,
+// and what they will do to the next.
+struct FaultsSeen {
+  bool disturbed = false;   // the command played with allocations armed to fail or a call to raise
+  long failures = 0;        // the module's allocations that failed in it
+  bool raised = false;      // the armed host call raised
+  bool memoryNext = false;  // the next command plays with allocations armed to fail
+  bool raiseNext = false;   // a host call of the next command is armed to raise
+};
+
 struct Event {
   EventKind kind = EventKind::Note;
   NameId subject = kNoName;
@@ -144,6 +157,7 @@ struct Event {
   CacheAnswer answer;
   LockLook lock;
   HostState state;
+  FaultsSeen faults;
   const std::vector<TreeRow>* tree = nullptr;
   // Pixmaps of a display or a repaint, and Row: the node's default icon.
   const std::string* defaultIcon = nullptr;
@@ -233,6 +247,9 @@ private:
   void CheckType(Command& c);
   void SetEnv(Command& c);
   void ExitCommand(Command& c);
+  void Memory(Command& c);
+  void Raise(Command& c);
+  void ReportFaults(const Command& c);
   void Exit();
   void AfterCommand(const Command* c);
 

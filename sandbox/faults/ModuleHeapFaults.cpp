@@ -248,6 +248,26 @@ bool FindSlots(void* handle, std::vector<void**>& slots, void*& current, std::st
 
 }  // namespace
 
+void* ModuleHeapFaults::LoadedModuleOf(const void* address, std::string& why) {
+#if defined(_WIN32)
+  HMODULE module = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCSTR>(address), &module))
+    return module;
+#else
+  const void* marker = dlsym(RTLD_DEFAULT, "MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator");
+  Dl_info info{};
+  if (dladdr(marker ? marker : address, &info) && info.dli_fname)
+    if (void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) {
+      // The module stays loaded by its other users: the handle stays valid.
+      dlclose(handle);
+      return handle;
+    }
+#endif
+  why = "the module is not loaded";
+  return nullptr;
+}
+
 bool ModuleHeapFaults::Install(void* moduleHandle, std::string& why) {
   Uninstall();
   std::vector<void**> slots;

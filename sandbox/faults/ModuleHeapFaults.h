@@ -26,6 +26,13 @@ public:
   // second Install (of the same module, or of another after Uninstall)
   // starts the counts again.
   static bool Install(void* moduleHandle, std::string& why);
+  // The handle of the loaded module to Install into: on Linux the one whose
+  // marker the run-time linker finds (an executable may hold a copy of the
+  // module's data, or a stub of its function, at the address its caller
+  // took), else the one that holds the address; on Windows the one that
+  // holds the address (one the module exported, as its importer sees it).
+  // Null, with the reason in why, when there is none.
+  static void* LoadedModuleOf(const void* address, std::string& why);
   // Gives the module its import back. Call it before the module is
   // unloaded (and Install again after a reload: a new load has new slots).
   static void Uninstall();

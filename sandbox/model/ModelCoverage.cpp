@@ -199,6 +199,18 @@ constexpr ReachInfo kAfter[] = {
     {"component: placed far apart (its address shares its low 32 bits with the other far ones)", nullptr},
     {"reload: the module unloaded and loaded again, resident, nothing changed", nullptr},
     {"lookup: the declared interface found by name in the dictionary", nullptr},
+    {"memory: an allocation of the module failed during a command", nullptr},
+    {"raise: a host call raised inside a call into the module", nullptr},
+    {"fault: the colouring is uncertain from a disturbed command", nullptr},
+    {"fault: a registration may have left the module without its manager", nullptr},
+    {"fault: the activation count may differ from the models'", nullptr},
+    {"fault: the colouring is certain again (both registries empty)", nullptr},
+    {"fault: an uncertain display shows the default icon", nullptr},
+    {"fault: an uncertain display shows a colour icon", nullptr},
+    {"fault: a raise cut a display short", nullptr},
+    {"fault: a cache record is uncertain", nullptr},
+    {"fault: the cache's table is uncertain", nullptr},
+    {"fault: the cache is certain again", nullptr},
 };
 
 static_assert(std::size(kAfter) == kReachCount - kFullScanEnd, "a description for every Reach, in its order");

@@ -164,6 +164,19 @@ enum class Reach : int {
   ComponentFar,
   ModuleReloaded,
   ModuleLookedUp,
+  // Allocations of the module that fail, and host calls that raise.
+  FaultAllocationFailed,
+  FaultHostCallRaised,
+  FaultColoringLoose,
+  FaultManagerMaybeMissing,
+  FaultActivationsLoose,
+  FaultColoringCertainAgain,
+  FaultDisplayDefault,
+  FaultDisplayColour,
+  FaultDisplayCutShort,
+  FaultCacheRecordLoose,
+  FaultCacheTableLoose,
+  FaultCacheCertainAgain,
   Count
 };
 

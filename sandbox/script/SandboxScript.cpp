@@ -191,6 +191,8 @@ private:
   void FillLateType(Words& words, Command& c);
   void FillTypeName(Words& words, Command& c);
   void FillInterfaceName(Words& words, Command& c);
+  void FillMemory(Words& words, Command& c);
+  void FillRaise(Words& words, Command& c);
   static void Refusals(const std::string& list, bool noneAllowed, Command& c);
 
   NameId Declare(const std::string& name, Kind kind);
@@ -301,6 +303,8 @@ const std::vector<ScriptParser::Impl::VerbForm>& ScriptParser::Impl::Verbs() {
        &Impl::FillComponentAnswers},
       {"host-service", Verb::HostService, {}, false, {}, {}, nullptr},
       {"answers", Verb::Answers, {"a window name"}, false, {"refuse", "update"}, {}, &Impl::FillAnswers},
+      {"memory", Verb::Memory, {}, true, {"fail-from", "fail-next", "fail-for"}, {}, &Impl::FillMemory},
+      {"raise", Verb::Raise, {}, false, {"at"}, {"at"}, &Impl::FillRaise},
       {"host", Verb::Host, {}, false, {"event-manager", "refresh-events", "space"}, {}, &Impl::FillHost},
       {"reload", Verb::Reload, {}, false, {}, {}, nullptr},
       {"lookup", Verb::Lookup, {"an interface name"}, false, {}, {}, &Impl::FillInterfaceName},
@@ -506,6 +510,29 @@ void ScriptParser::Impl::FillRefreshCompass(Words& words, Command&) {
 void ScriptParser::Impl::FillLateType(Words& words, Command& c) {
   if (words.keys.count("rendering")) c.rendering = ParseYesNo("rendering", words.keys["rendering"]);
   FillTypeName(words, c);
+}
+
+void ScriptParser::Impl::FillMemory(Words& words, Command& c) {
+  static constexpr std::pair<std::string_view, MemoryFault> kModes[] = {
+      {"fail-from", MemoryFault::FailFrom}, {"fail-next", MemoryFault::FailNext}, {"fail-for", MemoryFault::FailFor}};
+  if (words.keys.empty()) {
+    if (words.positional.size() != 1 || c.name != "ok")
+      Fail("'memory' needs ok, fail-from=N, fail-next=K or fail-for=K");
+    return;
+  }
+  if (words.keys.size() > 1 || !words.positional.empty())
+    Fail("'memory' takes one of ok, fail-from=N, fail-next=K and fail-for=K");
+  for (const auto& [key, mode] : kModes)
+    if (words.keys.count(std::string(key))) {
+      c.memory = mode;
+      c.count = ParseInt(words.keys[std::string(key)]);
+      if (c.count < 1) Fail(Quote(std::string(key) + "=" + words.keys[std::string(key)]) + ": the count starts at 1");
+    }
+}
+
+void ScriptParser::Impl::FillRaise(Words& words, Command& c) {
+  c.count = ParseInt(words.keys["at"]);
+  if (c.count < 1) Fail(Quote("at=" + words.keys["at"]) + ": the host calls are counted from 1");
 }
 
 void ScriptParser::Impl::FillTypeName(Words&, Command& c) {

@@ -64,6 +64,8 @@ enum class Verb {
   Lookup,            // lookup NAME: an interface looked up by name in the dictionary
   ComponentAnswers,  // component-answers A [redraw=CODE] [component=CODE] [identificator=CODE]
   HostService,       // host-service
+  Memory,            // memory fail-from=N | fail-next=K | fail-for=K | memory ok
+  Raise,             // raise at=N
   // Not a verb: the number of them. A new verb goes above, with a row in the
   // parser's table (SandboxScript.cpp), the driver's (SandboxDriver.cpp) and
   // the models' (ModelCheck.cpp).
@@ -138,6 +140,15 @@ struct ColorItem {
 
 enum class DisplayVia { Default, List, Single };
 
+// What a memory command makes of the module's allocations from the next
+// command on.
+enum class MemoryFault {
+  Ok,        // all succeed
+  FailFrom,  // the n-th next one and all after it fail
+  FailNext,  // the next k fail
+  FailFor,   // all fail during the next k commands
+};
+
 // A parsed command. Only the fields of its verb are filled.
 struct Command {
   Verb verb = Verb::Blank;
@@ -192,6 +203,9 @@ struct Command {
   int set = 1;
   // late-type
   bool rendering = true;
+  // memory (count: n or k), raise (count: the host call that raises)
+  MemoryFault memory = MemoryFault::Ok;
+  long count = 0;
 };
 
 // A result code as the sandbox writes it: 0x and the 32 bits in eight

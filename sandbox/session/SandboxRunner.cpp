@@ -162,6 +162,7 @@ void SandboxRunner::OnEvent(const Event& e) {
     case EventKind::MetaObjectRequested:  // what the module passed; the notes tell what matters
     case EventKind::MetaClassMade:
     case EventKind::CommandMade:
+    case EventKind::Faults:
       break;
     case EventKind::LiveLeft:
       if (e.count != 0)

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "FaultLines.h"
 #include "HostAnswerLines.h"
 #include "PaletteModel.h"
 
@@ -147,6 +148,7 @@ public:
     while (static_cast<int>(lines_.size()) < length - (exits ? 1 : 0)) Step();
     lines_.resize(static_cast<std::size_t>(length - (exits ? 1 : 0)));
     if (exits) Emit("exit");
+    AddFaultLines(side_, lines_);
     return lines_;
   }
 

@@ -2,7 +2,9 @@
 // as one they cannot follow, at its line, and is never taken as agreement.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ModelCheck.h"
 #include "SandboxScript.h"
@@ -107,6 +109,89 @@ TEST(ModelCheckTest, WhatTheModulePassedIsComparedWithTheModels) {
   other.passed.className = "VEKCommand";
   check.OnEvent(other);
   EXPECT_FALSE(check.Failed());
+}
+
+// The events a driver would give, fed by hand: what the heap faults and the
+// raise seam did, and what the host shows.
+class FaultCheck {
+public:
+  explicit FaultCheck(const std::string& script) : parsed_(ParseScript(script, "test")) {
+    EXPECT_FALSE(parsed_.error);
+    world_ = std::make_unique<SandboxWorld>(*parsed_.names);
+    check_ = std::make_unique<ModelCheck>(*world_, ModelCheck::Scope::Touched);
+  }
+  // Command i, then what the driver says after it of the next one.
+  void Play(std::size_t i, bool memoryNext = false, bool raiseNext = false) {
+    check_->Before(parsed_.commands[i], static_cast<int>(i));
+    for (const Event& e : during_) check_->OnEvent(e);
+    during_.clear();
+    Event faults;
+    faults.kind = EventKind::Faults;
+    faults.faults.memoryNext = memoryNext;
+    faults.faults.raiseNext = raiseNext;
+    check_->OnEvent(faults);
+    check_->After();
+  }
+  void During(const Event& e) { during_.push_back(e); }
+  ModelCheck& Check() { return *check_; }
+
+private:
+  ParseResult parsed_;
+  std::unique_ptr<SandboxWorld> world_;
+  std::unique_ptr<ModelCheck> check_;
+  std::vector<Event> during_;
+};
+
+Event Flag(int flag) {
+  Event e;
+  e.kind = EventKind::State;
+  e.state.flag = flag;
+  return e;
+}
+
+TEST(ModelCheckTest, AnExceptionIsTakenOnlyFromACommandArmedToRaise) {
+  FaultCheck f("open W\nraise at=1\nregister W\nregister W\n");
+  Event raised;
+  raised.kind = EventKind::Raised;
+  raised.text = "RegisterWindow raised an error: std::bad_alloc";
+  f.Play(0);
+  f.Play(1, false, true);
+  f.During(raised);
+  f.Play(2);
+  EXPECT_FALSE(f.Check().Failed());
+  f.During(raised);
+  f.Play(3);
+  ASSERT_TRUE(f.Check().Failed());
+  EXPECT_EQ(f.Check().Found()->what, "exception");
+  EXPECT_EQ(f.Check().Found()->line, 4);
+}
+
+TEST(ModelCheckTest, TheFlagIsComparedAgainOnceEveryRecordIsGone) {
+  FaultCheck f(
+      "component a\nopen W\nregister W\nmemory fail-for=1\ncolor W a:255,0,0,0\nreset W\nunregister W\n"
+      "register W\ncolor W a:255,0,0,0\n");
+  f.Play(0);
+  f.Play(1);
+  f.Play(2);
+  f.Play(3, true);
+  // A colouring without memory may fail as a whole: the flag stays as the
+  // adapter's manager left it.
+  f.During(Flag(0));
+  f.Play(4);
+  EXPECT_FALSE(f.Check().Failed());
+  f.During(Flag(0));
+  f.Play(5);
+  f.During(Flag(0));
+  f.Play(6);
+  f.During(Flag(0));
+  f.Play(7);
+  EXPECT_FALSE(f.Check().Failed()) << f.Check().Found()->what;
+  // With every record gone the models are certain again.
+  f.During(Flag(0));
+  f.Play(8);
+  ASSERT_TRUE(f.Check().Failed());
+  EXPECT_EQ(f.Check().Found()->what, "flag");
+  EXPECT_EQ(f.Check().Found()->line, 9);
 }
 
 }  // namespace

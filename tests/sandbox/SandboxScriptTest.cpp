@@ -74,6 +74,25 @@ TEST(SandboxScript, DisplayAndCacheListsKeepNullsAndEmptyTexts) {
   EXPECT_EQ(cs[13].text, "activate North Q_North_1 # trailing comment");
 }
 
+// The memory and raise commands: what each makes of the module's
+// allocations, and which host call raises.
+TEST(SandboxScript, MemoryAndRaiseCarryTheirCounts) {
+  ParseResult r =
+      ParseScript("memory fail-from=3\nmemory fail-next=2\nmemory fail-for=1\nmemory ok\nraise at=7\n", "t");
+  ASSERT_FALSE(r.error) << r.error->ToString();
+  const std::vector<Command>& cs = r.commands;
+  ASSERT_EQ(cs.size(), 5u);
+  const std::pair<MemoryFault, long> expected[] = {
+      {MemoryFault::FailFrom, 3}, {MemoryFault::FailNext, 2}, {MemoryFault::FailFor, 1}, {MemoryFault::Ok, 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(cs[i].verb, Verb::Memory);
+    EXPECT_EQ(cs[i].memory, expected[i].first) << i;
+    EXPECT_EQ(cs[i].count, expected[i].second) << i;
+  }
+  EXPECT_EQ(cs[4].verb, Verb::Raise);
+  EXPECT_EQ(cs[4].count, 7);
+}
+
 TEST(SandboxScript, CommentsBlanksAndLineEndsAreKept) {
   ParseResult r = ParseScript("# one\r\n\r\n  open W  \r\n# after", "t.vek");
   ASSERT_FALSE(r.error);
@@ -183,6 +202,15 @@ TEST(SandboxScript, BadLinesGiveFileLineAndMessage) {
        "'resolve-result=0x1FFFFFFFF' is not a result code (0x and up to 8 hex digits)"},
       {"host space-with-failure=maybe", "'space-with-failure=maybe' must be yes or no"},
       {"lock a by=u class=base", "'class=base' must be class=derived"},
+      {"memory", "'memory' needs ok, fail-from=N, fail-next=K or fail-for=K"},
+      {"memory later", "'memory' needs ok, fail-from=N, fail-next=K or fail-for=K"},
+      {"memory fail-from=1 fail-next=2", "'memory' takes one of ok, fail-from=N, fail-next=K and fail-for=K"},
+      {"memory ok fail-for=1", "'memory' takes one of ok, fail-from=N, fail-next=K and fail-for=K"},
+      {"memory fail-next=0", "'fail-next=0': the count starts at 1"},
+      {"memory fail-for=x", "'x' is not a number"},
+      {"memory fail-at=3", "'memory' takes no key 'fail-at'"},
+      {"raise", "'raise' needs at=..."},
+      {"raise at=0", "'at=0': the host calls are counted from 1"},
   };
   for (const Case& c : cases) {
     ParseResult r = ParseScript(std::string(kPrelude) + c.body, "t.vek");

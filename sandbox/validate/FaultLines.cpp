@@ -1,0 +1,65 @@
+#include "FaultLines.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace vek_validate {
+
+namespace {
+
+int Below(std::mt19937_64& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+}  // namespace
+
+void AddFaultLines(std::mt19937_64& rng, std::vector<std::string>& lines) {
+  const bool memory = Below(rng, 4) == 0, raise = Below(rng, 4) == 0;
+  if (!memory && !raise) return;
+  const bool exits = !lines.empty() && lines.back() == "exit";
+  const std::size_t end = lines.size() - (exits ? 1 : 0);
+  auto at = [&](std::size_t from, std::size_t to) {  // a place in [from, to]
+    return from + static_cast<std::size_t>(Below(rng, static_cast<int>(to - from + 1)));
+  };
+  // Two times in three the faults start right before a command that allocates
+  // (a colouring, a cache write or a notification that writes), so that a
+  // small count meets each of its allocations.
+  std::vector<std::size_t> allocating;
+  for (std::size_t i = 0; i < end; ++i)
+    for (const char* verb : {"color ", "write", "lock ", "unlock ", "refresh ", "register "})
+      if (lines[i].rfind(verb, 0) == 0) allocating.push_back(i);
+  auto before = [&] {
+    if (allocating.empty() || Below(rng, 3) == 0) return at(0, end);
+    return allocating[static_cast<std::size_t>(Below(rng, static_cast<int>(allocating.size())))];
+  };
+  std::vector<std::pair<std::size_t, std::string>> added;
+  if (memory) {
+    const std::size_t start = before();
+    switch (Below(rng, 4)) {
+      case 0:
+      case 1:
+        // Few allocations succeed before the failures, so that they meet
+        // every allocation of a colouring or a write in some session.
+        added.emplace_back(start, "memory fail-from=" + std::to_string(1 + Below(rng, 4)));
+        // Over after the next command, later, or never.
+        if (Below(rng, 3) != 0)
+          added.emplace_back(Below(rng, 2) ? std::min(start + 1, end) : at(start, end), "memory ok");
+        break;
+      case 2:
+        added.emplace_back(start, "memory fail-next=" + std::to_string(1 + Below(rng, 4)));
+        break;
+      default:
+        added.emplace_back(start, "memory fail-for=" + std::to_string(1 + Below(rng, 3)));
+        break;
+    }
+  }
+  if (raise)
+    for (int n = 1 + Below(rng, 2); n > 0; --n)
+      added.emplace_back(before(), "raise at=" + std::to_string(1 + Below(rng, 6)));
+  // From the last place to the first, so that each place holds (and of two
+  // at one place, the one added first comes first).
+  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = added.size(); i-- > 0;)
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(added[i].first), added[i].second);
+}
+
+}  // namespace vek_validate
