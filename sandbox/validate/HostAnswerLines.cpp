@@ -95,7 +95,7 @@ private:
   // the service the first read makes.
   std::string Before(const std::string& verb, const std::string& line, const std::vector<std::string>& windows) {
     if (verb == "end-transaction") {
-      if (!Chance(3)) return {};
+      if (!Chance(2)) return {};
       return Chance(2) ? "host resolve-result=" + Code()
                        : "host space-result=" + Code() + (Chance(3) ? "" : " space-with-failure=yes");
     }
