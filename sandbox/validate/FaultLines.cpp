@@ -53,8 +53,10 @@ void AddFaultLines(std::mt19937_64& rng, std::vector<std::string>& lines) {
     }
   }
   if (raise)
-    for (int n = 1 + Below(rng, 2); n > 0; --n)
-      added.emplace_back(before(), "raise at=" + std::to_string(1 + Below(rng, 6)));
+    for (int n = 1 + Below(rng, 2); n > 0; --n) {
+      std::string line = "raise at=" + std::to_string(1 + Below(rng, 6));
+      added.emplace_back(before(), std::move(line));
+    }
   // From the last place to the first, so that each place holds (and of two
   // at one place, the one added first comes first).
   std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

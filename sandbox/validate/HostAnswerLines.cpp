@@ -53,8 +53,11 @@ public:
         Remember(components, name);
         // What identifies a component is chosen as it is made, before the
         // cache meets it, and kept.
-        if (Chance(4))
-          out.push_back("component-answers " + name + (Chance(2) ? " component=" : " identificator=") + Code());
+        if (Chance(4)) {
+          const std::string code = Code();
+          const char* key = Chance(2) ? " component=" : " identificator=";
+          out.push_back("component-answers " + name + key + code);
+        }
       }
     }
     // As long as it was: the last commands before the exit give way.
@@ -96,8 +99,9 @@ private:
   std::string Before(const std::string& verb, const std::string& line, const std::vector<std::string>& windows) {
     if (verb == "end-transaction") {
       if (!Chance(2)) return {};
-      return Chance(2) ? "host resolve-result=" + Code()
-                       : "host space-result=" + Code() + (Chance(3) ? "" : " space-with-failure=yes");
+      if (Chance(2)) return "host resolve-result=" + Code();
+      const char* withFailure = Chance(3) ? "" : " space-with-failure=yes";
+      return "host space-result=" + Code() + withFailure;
     }
     if (!Chance(5)) return {};
     if (verb == "color") {
@@ -107,8 +111,11 @@ private:
         return "component-answers " + name + " redraw=" + Code();
       return "answers " + window + " access=" + Code();
     }
-    if ((verb == "activate" || verb == "refresh-compass") && !windows.empty())
-      return "answers " + Pick(windows) + (Chance(2) ? " behavior=" : " customization=") + Code();
+    if ((verb == "activate" || verb == "refresh-compass") && !windows.empty()) {
+      const std::string code = Code();
+      const char* key = Chance(2) ? " behavior=" : " customization=";
+      return "answers " + Pick(windows) + key + code;
+    }
     if (verb == "read") return "host event-manager-result=" + Code();
     return {};
   }
@@ -127,16 +134,23 @@ private:
       case 1:
         if (!windows.empty()) {
           static const char* const keys[] = {" access=", " behavior=", " customization=", " update="};
-          return "answers " + Pick(windows) + keys[Below(4)] + Code();
+          const std::string code = Code();
+          const char* key = keys[Below(4)];
+          return "answers " + Pick(windows) + key + code;
         }
         return "host-service";
       case 2:
-        if (!components.empty()) return "component-answers " + Pick(components) + " redraw=" + Code();
+        if (!components.empty()) {
+          const std::string code = Code();
+          return "component-answers " + Pick(components) + " redraw=" + code;
+        }
         return "host-service";
       case 3:
         return "host event-manager-result=" + Code();
-      case 4:
-        return "host space-result=" + Code() + (Chance(2) ? " space-with-failure=yes" : "");
+      case 4: {
+        const char* withFailure = Chance(2) ? " space-with-failure=yes" : "";
+        return "host space-result=" + Code() + withFailure;
+      }
       case 5:
         return "host resolve-result=" + Code();
       case 6:

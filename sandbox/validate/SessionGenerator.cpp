@@ -359,8 +359,11 @@ private:
     EmitKept(line);
   }
   void Lock() {
-    std::string line =
-        std::string(Chance(2) ? "lock " : "unlock ") + (Chance(12) ? "none" : ComponentList(3)) + " by=" + Pick(users_);
+    // Drawn in the order the expression was once evaluated (right to left),
+    // so that a seed gives the same session whatever the compiler.
+    const std::string user = Pick(users_);
+    std::string objects = Chance(12) ? "none" : ComponentList(3);
+    std::string line = std::string(Chance(2) ? "lock " : "unlock ") + objects + " by=" + user;
     if (Chance(6)) line += " list-result=0x80004005";
     EmitKept(line);
   }
@@ -385,7 +388,8 @@ private:
   }
   void HostAnswers() {
     static const char* const keys[] = {"event-manager", "refresh-events", "space"};
-    EmitKept(std::string("host ") + keys[Below(3)] + (Chance(2) ? "=no" : "=yes"));
+    const char* answer = Chance(2) ? "=no" : "=yes";
+    EmitKept(std::string("host ") + keys[Below(3)] + answer);
   }
 
   // A large session's start. Hundreds of windows registered (some twice),
@@ -538,8 +542,10 @@ private:
         return Emit(Chance(3) ? "layout none" : "layout new");
       case kOpenNew:
         return OpenNew(), void();
-      case kReopen:
-        return Emit(std::string("open ") + Window() + Refusals());
+      case kReopen: {
+        std::string refusals = Refusals();
+        return Emit(std::string("open ") + Window() + refusals);
+      }
       case kClose:
         return Emit(std::string("close ") + Window());
       case kFocus:
@@ -552,8 +558,10 @@ private:
         if (Chance(2)) pending_.push_back(std::string("register ") + w);  // registered again
         return;
       }
-      case kUnload:
-        return Emit(std::string(Chance(3) ? "load " : "unload ") + Component());
+      case kUnload: {
+        std::string component = Component();
+        return Emit(std::string(Chance(3) ? "load " : "unload ") + component);
+      }
       case kNode:
         return NewNode();
       case kColor:
