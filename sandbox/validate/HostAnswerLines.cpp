@@ -56,7 +56,8 @@ public:
         if (Chance(4)) {
           const std::string code = Code();
           const char* key = Chance(2) ? " component=" : " identificator=";
-          out.push_back("component-answers " + name + key + code);
+          std::string answer = "component-answers " + name;
+          out.push_back(answer.append(key).append(code));
         }
       }
     }
