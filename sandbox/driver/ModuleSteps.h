@@ -28,6 +28,13 @@ public:
   // The program that plays the unload probe (`PROGRAM --probe-unload
   // --module PATH`): the sandbox sets itself. For the whole process.
   static void SetProbeProgram(const std::string& program);
+  // Plays the unload probe for the module's file now, so that the reloads
+  // of later sessions, in processes forked from this one, find its words
+  // kept. A fresh process sees nothing of a session, so the words are the
+  // same for every reload of one file by one program: each is probed once
+  // per process, and only a probe that ran to its verdict is kept (not one
+  // that could not be started or did not end in time).
+  static void ProbeAhead();
   // What the dictionary gives for name now (DescribeLookup).
   static std::string Lookup(const std::string& name);
 

@@ -842,11 +842,13 @@ void SandboxDriver::Exit() {
 
 void SandboxDriver::ReportReferences(const std::vector<NameId>* ids, DriverListener& listener) {
   listener_ = &listener;
+  // One event for all of them: this runs after every command, over every
+  // component and container of the session.
+  Event e;
+  e.kind = EventKind::References;
   auto report = [&](NameId id) {
     const VEKBaseUnknown* object = world_.Object(id);
     if (!object) return;
-    Event e;
-    e.kind = EventKind::References;
     e.subject = id;
     e.count = static_cast<long>(VEKHostTesting::RefCount(object));
     Emit(e);
@@ -855,8 +857,8 @@ void SandboxDriver::ReportReferences(const std::vector<NameId>* ids, DriverListe
     for (NameId id : *ids) report(id);
     return;
   }
-  for (NameId id : world_.AllOf(NameKind::Component)) report(id);
-  for (NameId id : world_.AllOf(NameKind::Container)) report(id);
+  world_.ForEachOf(NameKind::Component, report);
+  world_.ForEachOf(NameKind::Container, report);
 }
 
 void SandboxDriver::ReportState(DriverListener& listener) {

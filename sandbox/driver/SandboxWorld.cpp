@@ -95,12 +95,14 @@ bool SandboxWorld::AddComponent(NameId component, const std::string& plm, bool r
     byAddress_.emplace_back(made, component);
   }
   At(component).object = made;
+  if (made) NoteMade(components_, component);
   return placedFar || !far;
 }
 
 void SandboxWorld::AddContainer(NameId container, const std::vector<NameId>& windows) {
   auto* made = new VEKNavigContainer(std::string(Name(container)).c_str());
   At(container).object = made;
+  if (made) NoteMade(containers_, container);
   for (NameId w : windows) {
     if (VEKFrmWindow* window = Window(w)) VEKHostTesting::AddNavigContainer(window, made);
     Entry& shownIn = At(w);
@@ -261,9 +263,13 @@ std::vector<NameId> SandboxWorld::TakeWatchedWindows() {
 
 std::vector<NameId> SandboxWorld::AllOf(NameKind kind) const {
   std::vector<NameId> all;
-  for (std::size_t id = 0; id < entries_.size(); ++id)
-    if (entries_[id].object && names_.Kind(static_cast<NameId>(id)) == kind) all.push_back(static_cast<NameId>(id));
+  ForEachOf(kind, [&](NameId id) { all.push_back(id); });
   return all;
+}
+
+void SandboxWorld::NoteMade(std::vector<NameId>& made, NameId id) {
+  const auto at = std::lower_bound(made.begin(), made.end(), id);
+  if (at == made.end() || *at != id) made.insert(at, id);
 }
 
 void SandboxWorld::KeepNotification(VEKNotification* notification) {
@@ -288,6 +294,8 @@ void SandboxWorld::Release() {
   entries_.clear();
   edges_.clear();
   windows_.clear();
+  components_.clear();
+  containers_.clear();
   touched_.clear();
   watched_.clear();
   byAddress_.clear();

@@ -87,6 +87,17 @@ public:
   std::vector<NameId> TakeWatchedWindows();
   // Every name of the kind the world made an object for, in id order.
   std::vector<NameId> AllOf(NameKind kind) const;
+  // The same names, handed to visit(id) one by one, with nothing allocated:
+  // for what runs after every command.
+  template <class Visit>
+  void ForEachOf(NameKind kind, Visit&& visit) const {
+    if (const std::vector<NameId>* made = MadeOf(kind)) {
+      for (NameId id : *made) visit(id);
+      return;
+    }
+    for (std::size_t id = 0; id < entries_.size(); ++id)
+      if (entries_[id].object && names_.Kind(static_cast<NameId>(id)) == kind) visit(static_cast<NameId>(id));
+  }
 
   // The notification delivered last, kept so that it can be delivered again.
   void KeepNotification(VEKNotification* notification);
@@ -117,6 +128,12 @@ private:
 
   Entry& At(NameId id);
   const Entry& At(NameId id) const;
+  // The components and containers made, in id order (each is made once and
+  // kept until Release); null for the other kinds.
+  const std::vector<NameId>* MadeOf(NameKind kind) const {
+    return kind == NameKind::Component ? &components_ : kind == NameKind::Container ? &containers_ : nullptr;
+  }
+  static void NoteMade(std::vector<NameId>& made, NameId id);
   void NoteTouched(NameId node);
   void NoteWatched(NameId window);
 
@@ -124,6 +141,7 @@ private:
   std::deque<Entry> entries_;  // by name id; a deque, so growing never copies it
   std::vector<Edge> edges_;
   std::vector<NameId> windows_;
+  std::vector<NameId> components_, containers_;
   std::vector<VEKFrmLayout*> layouts_;
   std::vector<NameId> touched_, watched_;
   // Components by address: sorted up to sorted_, then at most

@@ -36,9 +36,11 @@ NameId NameTable::Find(std::string_view name) const {
 NameId NameTable::Add(std::string_view name, NameKind kind, int line) {
   if (2 * (entries_.size() + 1) > slots_.size()) Grow();
   // Names live in chunks that never move, so the index can point into them.
+  // A script of a few names takes a small chunk; each next chunk is twice
+  // the last, up to 64 KiB. Never zeroed: only the copied names are read.
   if (chunkUsed_ + name.size() > chunkSize_) {
-    chunkSize_ = std::max<std::size_t>(name.size(), 64 * 1024);
-    chunks_.push_back(std::make_unique<char[]>(chunkSize_));
+    chunkSize_ = std::max<std::size_t>(name.size(), chunkSize_ == 0 ? 1024 : std::min<std::size_t>(2 * chunkSize_, 64 * 1024));
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
     chunkUsed_ = 0;
   }
   char* text = chunks_.back().get() + chunkUsed_;

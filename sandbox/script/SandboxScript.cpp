@@ -322,6 +322,7 @@ ParseResult ParseScript(std::string_view text, const std::string& fileName) {
   ParseResult result;
   result.names = std::make_shared<NameTable>();
   ScriptParser parser(fileName, *result.names);
+  result.commands.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

@@ -194,7 +194,7 @@ std::string LeakCheck() {
 }
 
 // The session played, then, when it agreed, checked for leaks.
-SessionOutcome PlayAndCheck(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+SessionOutcome PlayAndCheck(std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                             volatile int* progress) {
   SessionOutcome outcome = PlaySession(commands, names, progress);
   if (outcome.agreed) {
@@ -299,7 +299,7 @@ bool StartChild(std::wstring& line, STARTUPINFOW& startup, PROCESS_INFORMATION& 
   return false;
 }
 
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable&,
+SessionOutcome PlayIsolated(std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable&,
                             std::uint64_t* coverage) {
   volatile LONG* progress = SharedProgress();
   if (progress) *progress = -1;
@@ -453,7 +453,7 @@ bool IsolationAvailable() { return true; }
 
 void SetChildModule(const std::string&) {}
 
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+SessionOutcome PlayIsolated(std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                             std::uint64_t* coverage) {
   int fds[2];
   if (pipe(fds) != 0) return NotPlayed(std::string("no pipe: ") + std::strerror(errno));

@@ -29,8 +29,10 @@ void SetChildModule(const std::string& modulePath);
 // a hang ("hang" disagreement at the command it was playing).
 void SetSessionTimeout(double seconds);
 double SessionTimeout();
-// coverage, when given, gets the session's model counts added (kReachCount of them).
-SessionOutcome PlayIsolated(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+// coverage, when given, gets the session's model counts added (kReachCount
+// of them). The commands are used up in the child only: the caller's stay as
+// they were.
+SessionOutcome PlayIsolated(std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                             std::uint64_t* coverage = nullptr);
 // The child's side where the child is a program of its own: reads a script
 // on standard input, plays it, writes the outcome; the exit status.

@@ -12,17 +12,21 @@ Disagreement Converted(const vek_sandbox::ModelDisagreement& d) { return {d.comm
 
 }  // namespace
 
-SessionOutcome PlaySession(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+SessionOutcome PlaySession(std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                            volatile int* progress) {
   using vek_sandbox::ModelCheck;
   vek_sandbox::SandboxWorld world(names);
   vek_sandbox::SandboxDriver driver(world);
-  // A short session: every reference is compared after every command.
-  ModelCheck check(world, ModelCheck::Scope::Everything);
+  // A short session: every reference is compared after every command. A
+  // large one (hundreds of windows, components or containers made first)
+  // compares those the command names or changes, as a plain run does:
+  // comparing all of them after each of its hundreds of commands made such a
+  // session cost as much as a dozen others.
+  ModelCheck check(world, commands.size() > kEverythingUpTo ? ModelCheck::Scope::Touched : ModelCheck::Scope::Everything);
   driver.Start(check);
   for (std::size_t i = 0; i < commands.size() && !check.Failed(); ++i) {
     if (progress) *progress = static_cast<int>(i);
-    vek_sandbox::Command command = commands[i];  // the driver uses it up
+    vek_sandbox::Command& command = commands[i];  // the driver uses it up
     check.Before(command, static_cast<int>(i));
     driver.Run(command, check);
     check.Ask(driver);

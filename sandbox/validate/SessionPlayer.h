@@ -3,11 +3,13 @@
 // what the reference models say it must do (ModelCheck): the pixmap calls on
 // every node drawn, the redraw requests, g_bIsOneQuadrantActivated, the
 // cache's answers and switch, the compass calls and results, the references
-// held on every component and container, and the components left alive at
+// held on every component and container (on those each command touches, in
+// a session of more than kEverythingUpTo commands), and the components left alive at
 // the end. The module's global state must be fresh: run one session per
 // process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,14 @@ struct SessionOutcome {
   std::string notPlayed;
 };
 
-// names: the table the commands' ids refer to. progress, when given, is set
+// Sessions of up to this many commands compare every reference after every
+// command; longer ones (the large sessions) those each command touches.
+inline constexpr std::size_t kEverythingUpTo = 200;
+
+// names: the table the commands' ids refer to. The commands are used up as
+// they play (the driver takes what it needs of each). progress, when given, is set
 // to the index of the command being played.
-SessionOutcome PlaySession(const std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
+SessionOutcome PlaySession(std::vector<vek_sandbox::Command>& commands, const vek_sandbox::NameTable& names,
                            volatile int* progress = nullptr);
 
 }  // namespace vek_validate

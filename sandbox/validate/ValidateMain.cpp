@@ -12,6 +12,8 @@
 
 #include "ModelCoverage.h"
 #include "ModuleSteps.h"
+#include "SessionFaults.h"
+#include "VEKCompassNavigatorMarker.h"
 #include "ProbeProcess.h"
 #include "SandboxScript.h"
 #include "SandboxSessionEntry.h"
@@ -150,6 +152,20 @@ bool CoverageReport(const std::uint64_t* counts) {
   return reached == reachable;
 }
 
+// What each session's child would otherwise find again on its own, done
+// once before the children are forked, so that they inherit it: the unload
+// probe's words for the module's file, and the module's import of operator
+// new patched (unarmed, it only counts). On Windows each child is a program
+// of its own and inherits nothing.
+void PrepareForChildren() {
+#if !defined(_WIN32)
+  vek_sandbox::ModuleSteps::ProbeAhead();
+  std::string why;
+  static_cast<void>(vek_faults::SessionFaults::Ensure(
+      reinterpret_cast<const void*>(&MIRANEL_ZIQ2_INTERNAL_VEKCompassNavigator), why));
+#endif
+}
+
 }  // namespace
 
 }  // namespace vek_validate
@@ -165,6 +181,7 @@ extern "C" VEK_SANDBOX_SESSION_API int VEKSandboxValidateMain(const VEKValidateO
     return 2;
   }
   SetChildModule(o.modulePath);
+  PrepareForChildren();
   SetSessionTimeout(o.sessionTimeout > 0 ? o.sessionTimeout : 5);
   const bool exhaustive = o.exhaustive > 0;
   const unsigned long long sessions = exhaustive ? ExhaustiveSessions(o.exhaustive) : o.sessions;
