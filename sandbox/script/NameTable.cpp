@@ -39,7 +39,8 @@ NameId NameTable::Add(std::string_view name, NameKind kind, int line) {
   // A script of a few names takes a small chunk; each next chunk is twice
   // the last, up to 64 KiB. Never zeroed: only the copied names are read.
   if (chunkUsed_ + name.size() > chunkSize_) {
-    chunkSize_ = std::max<std::size_t>(name.size(), chunkSize_ == 0 ? 1024 : std::min<std::size_t>(2 * chunkSize_, 64 * 1024));
+    chunkSize_ =
+        std::max<std::size_t>(name.size(), chunkSize_ == 0 ? 1024 : std::min<std::size_t>(2 * chunkSize_, 64 * 1024));
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
     chunkUsed_ = 0;
   }

@@ -22,7 +22,8 @@ SessionOutcome PlaySession(std::vector<vek_sandbox::Command>& commands, const ve
   // compares those the command names or changes, as a plain run does:
   // comparing all of them after each of its hundreds of commands made such a
   // session cost as much as a dozen others.
-  ModelCheck check(world, commands.size() > kEverythingUpTo ? ModelCheck::Scope::Touched : ModelCheck::Scope::Everything);
+  ModelCheck check(world,
+                   commands.size() > kEverythingUpTo ? ModelCheck::Scope::Touched : ModelCheck::Scope::Everything);
   driver.Start(check);
   for (std::size_t i = 0; i < commands.size() && !check.Failed(); ++i) {
     if (progress) *progress = static_cast<int>(i);

@@ -12,14 +12,14 @@
 
 #include "ModelCoverage.h"
 #include "ModuleSteps.h"
-#include "SessionFaults.h"
-#include "VEKCompassNavigatorMarker.h"
 #include "ProbeProcess.h"
 #include "SandboxScript.h"
 #include "SandboxSessionEntry.h"
+#include "SessionFaults.h"
 #include "SessionGenerator.h"
 #include "SessionIsolation.h"
 #include "Shrinker.h"
+#include "VEKCompassNavigatorMarker.h"
 #include "ValidateEntry.h"
 
 namespace vek_validate {
