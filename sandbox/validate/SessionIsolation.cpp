@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ModelCoverage.h"
+#include "WindowsCommandLine.h"
 
 // Built with LeakSanitizer (on its own or within AddressSanitizer).
 #if defined(__has_feature)
@@ -218,30 +219,8 @@ namespace {
 
 std::wstring g_module;
 
-std::wstring Wide(const std::string& text) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring wide(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
-  wide.resize(wide.size() - 1);
-  return wide;
-}
-
-// A command-line argument as the C run-time splits it again.
-std::wstring Quoted(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(2 * backslashes, L'\\');
-  return out + L"\"";
-}
+using vek_sandbox::Quoted;
+using vek_sandbox::Wide;
 
 std::string LastError() { return "Windows error " + std::to_string(GetLastError()); }
 

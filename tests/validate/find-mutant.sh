@@ -6,33 +6,15 @@
 # plain run of it with the mutant (the models on) must end with status 5 and
 # the same disagreement, while the real MODULE plays it with status 0.
 sandbox=$1 mutant=$2 module=$3 out=$4
-report=$("$sandbox" --validate --sessions 1000 --seed 14 --module "$mutant" --out "$out")
-status=$?
-printf '%s\n' "$report"
-if [ "$status" -ne 1 ]; then
-  echo "FAIL: the validator did not find the fault (exit status $status)"
-  exit 1
-fi
-commands=$(grep -cv '^[[:space:]]*\(#\|$\)' "$out")
-if [ "$commands" -gt 15 ]; then
-  echo "FAIL: the shrunk script has $commands commands, more than 15"
-  exit 1
-fi
+# shellcheck source=SCRIPTDIR/shrunk-checks.sh
+. "$(dirname "$0")/shrunk-checks.sh"
+# shellcheck disable=SC2119  # no options but the shared ones
+validate_finds_the_fault
+shrunk_to_15_commands
 what=$(sed -n '1s/.* disagrees (\(.*\))\.$/\1/p' "$out")
-"$sandbox" --color=never --module "$mutant" "$out" >/dev/null 2>"$out.err"
-status=$?
-if [ "$status" -ne 5 ] || ! grep -q "^$out:[0-9]*: the module and the model disagree ($what): module: .*; model: " "$out.err"; then
-  echo "FAIL: a plain run of the shrunk script with the mutant ends with status $status, not 5 with the disagreement ($what):"
-  cat "$out.err"
-  exit 1
-fi
-"$sandbox" --color=never --module "$module" "$out" >/dev/null 2>"$out.err"
-status=$?
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: the real module plays the shrunk script with status $status:"
-  cat "$out.err"
-  exit 1
-fi
+mutant_run_ends 5 "^$out:[0-9]*: the module and the model disagree ($what): module: .*; model: " \
+  "5 with the disagreement ($what)"
+real_module_plays_it
 # Without the models: status 4 when the host logged a fault, which a
 # disagreement may well be.
 with_mutant=$("$sandbox" --no-model --color=never --module "$mutant" "$out")
