@@ -286,6 +286,15 @@ TEST(SandboxScript, TheNameTableKeepsEveryName) {
     EXPECT_EQ(names.Line(id), i + 1);
     EXPECT_EQ(names.Kind(id), i % 2 ? NameKind::Node : NameKind::Component);
   }
+  // Names longer than the chunk that would hold them, first and later.
+  NameTable few;
+  const std::string long1(3000, 'a'), long2(200000, 'b');
+  EXPECT_EQ(few.Add(long1, NameKind::Window, 1), 0);
+  EXPECT_EQ(few.Add("w", NameKind::Window, 2), 1);
+  EXPECT_EQ(few.Add(long2, NameKind::Window, 3), 2);
+  EXPECT_EQ(few.Name(few.Find(long1)), long1);
+  EXPECT_EQ(few.Name(few.Find("w")), "w");
+  EXPECT_EQ(few.Name(few.Find(long2)), long2);
   EXPECT_EQ(names.Find("n"), kNoName);
   EXPECT_EQ(names.Find("n50000"), kNoName);
   EXPECT_EQ(names.Find(""), kNoName);
