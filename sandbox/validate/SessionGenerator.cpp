@@ -353,8 +353,12 @@ private:
     for (int i = 0; i < n; ++i) list.append(i ? "," : "").append(ComponentOrNull());
     if (n == 0) list = "none";
     int nu = Chance(8) ? Below(4) : n, ns = Chance(8) ? Below(4) : n;
-    std::string line = std::string(Chance(2) ? "write " : "write-or-reset ") + list + std::string(" users=") +
-                       Texts(nu, users_) + std::string(" statuses=") + Texts(ns, statuses);
+    // Drawn in the order the expression was once evaluated (right to left),
+    // as in Lock.
+    const std::string statusTexts = Texts(ns, statuses);
+    const std::string userTexts = Texts(nu, users_);
+    const char* verb = Chance(2) ? "write " : "write-or-reset ";
+    std::string line = std::string(verb) + list + " users=" + userTexts + " statuses=" + statusTexts;
     if (line.rfind("write-or-reset", 0) == 0) line += Chance(3) ? " set=0" : " set=1";
     EmitKept(line);
   }
