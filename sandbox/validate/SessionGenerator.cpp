@@ -7,6 +7,7 @@
 
 #include "FaultLines.h"
 #include "HostAnswerLines.h"
+#include "OtherWindowLines.h"
 #include "PaletteModel.h"
 
 namespace vek_validate {
@@ -737,7 +738,11 @@ std::vector<std::string> WithModuleSteps(std::vector<std::string> lines, std::ui
 }  // namespace
 
 std::vector<std::string> GenerateSession(std::uint64_t seed, int length) {
-  return WithModuleSteps(AddHostAnswerLines(Generator(seed).Session(length), seed), seed);
+  std::vector<std::string> lines = WithModuleSteps(AddHostAnswerLines(Generator(seed).Session(length), seed), seed);
+  AddPaletteFaultLine(lines, seed);
+  AddPurgeAnswerLine(lines, seed);
+  AddOtherWindowLines(lines, seed);
+  return lines;
 }
 
 std::uint64_t SessionSeed(std::uint64_t runSeed, std::uint64_t index) {
