@@ -64,4 +64,26 @@ void AddFaultLines(std::mt19937_64& rng, std::vector<std::string>& lines) {
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(added[i].first), added[i].second);
 }
 
+void AddPaletteFaultLine(std::vector<std::string>& lines, std::uint64_t seed) {
+  std::mt19937_64 rng(seed ^ 0x3C6EF372FE94F82Bull);
+  if (Below(rng, 16) != 0) return;
+  const int missing = 28 + Below(rng, 26);
+  // A colouring with at least one object (`null` included): `color W` alone
+  // and `color W list=null` return before the palette.
+  auto listsObject = [](const std::string& line) {
+    if (line.rfind("color ", 0) != 0) return false;
+    const std::size_t window = line.find(' ', 6);
+    return window != std::string::npos && line.compare(window + 1, std::string::npos, "list=null") != 0;
+  };
+  const auto first = std::find_if(lines.begin(), lines.end(), listsObject);
+  if (first == lines.end()) return;
+  const std::size_t at = AheadOfFaultLines(lines, static_cast<std::size_t>(first - lines.begin()));
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), "memory fail-next=" + std::to_string(missing));
+}
+
+std::size_t AheadOfFaultLines(const std::vector<std::string>& lines, std::size_t at) {
+  while (at > 0 && (lines[at - 1].rfind("raise ", 0) == 0 || lines[at - 1].rfind("memory ", 0) == 0)) --at;
+  return at;
+}
+
 }  // namespace vek_validate

@@ -1,6 +1,9 @@
 #include "HostAnswerLines.h"
 
+#include <cstddef>
 #include <random>
+
+#include "FaultLines.h"
 
 namespace vek_validate {
 
@@ -174,6 +177,28 @@ const std::vector<std::string>& HostAnswerCodes() {
 
 std::vector<std::string> AddHostAnswerLines(std::vector<std::string> session, std::uint64_t seed) {
   return Answers(seed).Add(std::move(session));
+}
+
+void AddPurgeAnswerLine(std::vector<std::string>& lines, std::uint64_t seed) {
+  std::mt19937_64 rng(seed ^ 0xA54FF53A5F1D36F1ull);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+  if (below(4) != 0) return;
+  // E_FAIL, another failure or a positive success, each as often.
+  const std::vector<std::string>& codes = HostAnswerCodes();
+  std::size_t code = 0;
+  const int kind = below(3);
+  if (kind == 1) code = 1 + static_cast<std::size_t>(below(4));
+  if (kind == 2) code = 6 + static_cast<std::size_t>(below(3));
+  bool written = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string verb = Word(lines[i], 0);
+    if (verb == "write" || verb == "write-or-reset" || verb == "lock" || verb == "unlock") written = true;
+    if (written && verb == "end-transaction") {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(AheadOfFaultLines(lines, i)),
+                   "host resolve-result=" + codes[code]);
+      return;
+    }
+  }
 }
 
 }  // namespace vek_validate

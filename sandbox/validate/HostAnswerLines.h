@@ -18,6 +18,16 @@ namespace vek_validate {
 // session and seed give the same lines.
 std::vector<std::string> AddHostAnswerLines(std::vector<std::string> session, std::uint64_t seed);
 
+// In one session of 4, a `host resolve-result=CODE` (E_FAIL, another
+// failure or a positive success) before the first transaction end that
+// follows a cache write or a notification: the code every later purge's
+// Resolve answers with. A purge resolves in few sessions, and its Resolve
+// answers otherwise with S_OK but where an answer line of the others chose
+// a code, so that each failure came in about 6 sessions of 5,000. Drawn
+// from a stream of its own (from the session's seed) once every other line
+// is in place, so that each of them stays as the seed gave it.
+void AddPurgeAnswerLine(std::vector<std::string>& lines, std::uint64_t seed);
+
 // The codes drawn: the failures, then the successes, by name or number.
 const std::vector<std::string>& HostAnswerCodes();
 

@@ -7,6 +7,7 @@
 
 #include "FaultLines.h"
 #include "HostAnswerLines.h"
+#include "OtherWindowLines.h"
 #include "PaletteModel.h"
 
 namespace vek_validate {
@@ -353,8 +354,12 @@ private:
     for (int i = 0; i < n; ++i) list.append(i ? "," : "").append(ComponentOrNull());
     if (n == 0) list = "none";
     int nu = Chance(8) ? Below(4) : n, ns = Chance(8) ? Below(4) : n;
-    std::string line = std::string(Chance(2) ? "write " : "write-or-reset ") + list + std::string(" users=") +
-                       Texts(nu, users_) + std::string(" statuses=") + Texts(ns, statuses);
+    // Drawn in the order the expression was once evaluated (right to left),
+    // as in Lock.
+    const std::string statusTexts = Texts(ns, statuses);
+    const std::string userTexts = Texts(nu, users_);
+    const char* verb = Chance(2) ? "write " : "write-or-reset ";
+    std::string line = std::string(verb) + list + " users=" + userTexts + " statuses=" + statusTexts;
     if (line.rfind("write-or-reset", 0) == 0) line += Chance(3) ? " set=0" : " set=1";
     EmitKept(line);
   }
@@ -733,7 +738,11 @@ std::vector<std::string> WithModuleSteps(std::vector<std::string> lines, std::ui
 }  // namespace
 
 std::vector<std::string> GenerateSession(std::uint64_t seed, int length) {
-  return WithModuleSteps(AddHostAnswerLines(Generator(seed).Session(length), seed), seed);
+  std::vector<std::string> lines = WithModuleSteps(AddHostAnswerLines(Generator(seed).Session(length), seed), seed);
+  AddPaletteFaultLine(lines, seed);
+  AddPurgeAnswerLine(lines, seed);
+  AddOtherWindowLines(lines, seed);
+  return lines;
 }
 
 std::uint64_t SessionSeed(std::uint64_t runSeed, std::uint64_t index) {
