@@ -14,12 +14,16 @@ void FaultModel::RegisterPlayed(const ColoringBefore& before, bool disturbed) {
   // A record that could not be made takes no colouring: the activation
   // count may part from the models' too.
   ColoringDisturbed();
+  // A registration that raised counts nothing (the models count it): the
+  // module's count may stay one lower, so that a later unregistration
+  // deletes its manager where the models keep theirs, and the records the
+  // models take off after that stay in the module.
+  mayKeep_ = true;
   if (!before.manager) {
     // The manager may not have been made, and the records the models keep
     // without one then go in the models and stay in the module.
     managerMaybeMissing_ = true;
     Reached(Reach::FaultManagerMaybeMissing);
-    if (before.records) mayKeep_ = true;
   }
 }
 
