@@ -20,6 +20,7 @@
 #include "SessionIsolation.h"
 #include "Shrinker.h"
 #include "VEKCompassNavigatorMarker.h"
+#include "VEKNavigationTree.h"
 #include "ValidateEntry.h"
 
 namespace vek_validate {
@@ -152,13 +153,17 @@ bool CoverageReport(const std::uint64_t* counts) {
   return reached == reachable;
 }
 
-// What each session's child would otherwise find again on its own, done
-// once before the children are forked, so that they inherit it: the unload
-// probe's words for the module's file, and the module's import of operator
-// new patched (unarmed, it only counts). On Windows each child is a program
+// What each session's child would otherwise find or build again on its own,
+// done once before the children are forked, so that they inherit it: the
+// host's catalogue of image names, the unload probe's words for the
+// module's file, and the module's import of operator new patched (unarmed,
+// it only counts). On Windows each child is a program
 // of its own and inherits nothing.
 void PrepareForChildren() {
 #if !defined(_WIN32)
+  // The host's catalogue of image names (the palette's icons and the
+  // placeholder), built at its first use: a fifth of a short session's work.
+  static_cast<void>(VEKGraphNode::isPixmapNameValid(nullptr));
   vek_sandbox::ModuleSteps::ProbeAhead();
   std::string why;
   static_cast<void>(vek_faults::SessionFaults::Ensure(
