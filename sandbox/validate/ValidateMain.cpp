@@ -46,21 +46,39 @@ std::optional<Disagreement> Test(const std::vector<std::string>& lines) {
 // A disagreement on the references held shows in no transcript. Reading
 // every component at the end often turns it into one that does (a record
 // kept or made that should not be): that longer session is shrunk instead.
+// When the reads show nothing, every component is first written locked by a
+// user of its own name: a record that answers for two components (one
+// replaced the other's) then shows the other's user.
 void MakeVisible(std::vector<std::string>& lines, Disagreement& d) {
   if (d.what != "references") return;
-  std::vector<std::string> probed = lines;
-  bool exits = !probed.empty() && probed.back() == "exit";
-  if (exits) probed.pop_back();
+  std::vector<std::string> components;
   for (const std::string& line : lines)
     if (line.rfind("component ", 0) == 0) {
       std::size_t end = line.find(' ', 10);
-      probed.push_back("read " + line.substr(10, end == std::string::npos ? std::string::npos : end - 10));
+      components.push_back(line.substr(10, end == std::string::npos ? std::string::npos : end - 10));
     }
-  if (exits) probed.emplace_back("exit");
-  std::optional<Disagreement> visible = Test(probed);
-  if (!visible || visible->what == "references") return;
-  lines = std::move(probed);
-  d = *visible;
+  if (components.empty()) return;
+  const bool exits = !lines.empty() && lines.back() == "exit";
+  for (const bool written : {false, true}) {
+    std::vector<std::string> probed = lines;
+    if (exits) probed.pop_back();
+    if (written) {
+      std::string names, statuses;
+      for (const std::string& c : components) {
+        names += (names.empty() ? "" : ",") + c;
+        statuses += statuses.empty() ? "true" : ",true";
+      }
+      probed.push_back(
+          std::string("write ").append(names).append(" users=").append(names).append(" statuses=").append(statuses));
+    }
+    for (const std::string& c : components) probed.push_back("read " + c);
+    if (exits) probed.emplace_back("exit");
+    std::optional<Disagreement> visible = Test(probed);
+    if (!visible || visible->what == "references") continue;
+    lines = std::move(probed);
+    d = *visible;
+    return;
+  }
 }
 
 // A hang or a crash stops the session at the command it was playing: the
