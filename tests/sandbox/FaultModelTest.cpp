@@ -70,9 +70,21 @@ TEST(FaultModelTest, TheColouringIsCertainAgainOnceBothRegistriesAreEmpty) {
   // palette, if it had no manager, is still the one built without memory.
   g.UnregisterPlayed({true, true}, false, false, false);
   EXPECT_TRUE(g.ColoringLoose());
+  // Nor after a registration that makes it for sure: a registration that
+  // raised may have counted nothing, so that the module's count stays below
+  // the models' and its manager may go where theirs stays, leaving records
+  // the models let go, for the rest of the session.
   g.RegisterPlayed({true, false}, false);
   g.UnregisterPlayed({true, true}, false, false, false);
-  EXPECT_FALSE(g.ColoringLoose());
+  EXPECT_TRUE(g.ColoringLoose());
+  EXPECT_TRUE(g.MayKeepRecords());
+
+  // So too with a manager in place before the disturbed registration.
+  FaultModel k;
+  k.RegisterPlayed({true, true}, true);
+  EXPECT_TRUE(k.MayKeepRecords());
+  k.UnregisterPlayed({true, true}, false, false, false);
+  EXPECT_TRUE(k.ColoringLoose());
 
   // Without a manager but with records kept: the module may keep what the
   // models let go, for the rest of the session.
