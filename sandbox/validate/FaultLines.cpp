@@ -86,4 +86,15 @@ std::size_t AheadOfFaultLines(const std::vector<std::string>& lines, std::size_t
   return at;
 }
 
+std::string LineWord(const std::string& line, int n) {
+  std::size_t start = 0;
+  for (int i = 0;; ++i) {
+    start = line.find_first_not_of(' ', start);
+    if (start == std::string::npos) return {};
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    if (i == n) return line.substr(start, end - start);
+    start = end;
+  }
+}
+
 }  // namespace vek_validate

@@ -33,4 +33,7 @@ void AddPaletteFaultLine(std::vector<std::string>& lines, std::uint64_t seed);
 // command, whatever it is): ahead of them.
 std::size_t AheadOfFaultLines(const std::vector<std::string>& lines, std::size_t at);
 
+// The n-th word of a generated line (from 0), or an empty one.
+std::string LineWord(const std::string& line, int n);
+
 }  // namespace vek_validate

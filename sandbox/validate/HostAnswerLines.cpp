@@ -9,18 +9,6 @@ namespace vek_validate {
 
 namespace {
 
-// The first word of a line, and its second (the name a declaration makes).
-std::string Word(const std::string& line, int n) {
-  std::size_t start = 0;
-  for (int i = 0;; ++i) {
-    start = line.find_first_not_of(' ', start);
-    if (start == std::string::npos) return {};
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    if (i == n) return line.substr(start, end - start);
-    start = end;
-  }
-}
-
 class Answers {
 public:
   explicit Answers(std::uint64_t seed) : rng_(seed ^ 0x9E3779B97F4A7C15ull) {}
@@ -38,7 +26,7 @@ public:
     const std::size_t playable = exits ? length - 1 : length;
     for (std::size_t i = 0; i < length; ++i) {
       std::string line = session[i];
-      const std::string verb = Word(line, 0);
+      const std::string verb = LineWord(line, 0);
       // Most answers come just before a command that makes the module ask.
       if (i < playable && extra > 0) {
         std::string before = Before(verb, line, windows);
@@ -50,9 +38,9 @@ public:
       }
       if (verb == "lock" || verb == "unlock") line = Notification(std::move(line));
       out.push_back(line);
-      if (verb == "open") Remember(windows, Word(line, 1));
+      if (verb == "open") Remember(windows, LineWord(line, 1));
       if (verb == "component") {
-        const std::string name = Word(line, 1);
+        const std::string name = LineWord(line, 1);
         Remember(components, name);
         // What identifies a component is chosen as it is made, before the
         // cache meets it, and kept.
@@ -109,7 +97,7 @@ private:
     }
     if (!Chance(5)) return {};
     if (verb == "color") {
-      const std::string window = Word(line, 1), object = Word(line, 2);
+      const std::string window = LineWord(line, 1), object = LineWord(line, 2);
       const std::string name = object.substr(0, object.find(':'));
       if (!name.empty() && name != "null" && name.find('=') == std::string::npos && Chance(3))
         return "component-answers " + name + " redraw=" + Code();
@@ -191,7 +179,7 @@ void AddPurgeAnswerLine(std::vector<std::string>& lines, std::uint64_t seed) {
   if (kind == 2) code = 6 + static_cast<std::size_t>(below(3));
   bool written = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string verb = Word(lines[i], 0);
+    const std::string verb = LineWord(lines[i], 0);
     if (verb == "write" || verb == "write-or-reset" || verb == "lock" || verb == "unlock") written = true;
     if (written && verb == "end-transaction") {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(AheadOfFaultLines(lines, i)),

@@ -13,22 +13,10 @@ namespace vek_validate {
 
 namespace {
 
-// The n-th word of a line (from 0), or an empty one.
-std::string Word(const std::string& line, int n) {
-  std::size_t start = 0;
-  for (int i = 0;; ++i) {
-    start = line.find_first_not_of(' ', start);
-    if (start == std::string::npos) return {};
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    if (i == n) return line.substr(start, end - start);
-    start = end;
-  }
-}
-
 // The windows of a `container C in=W,...` line.
 std::vector<std::string> ContainerWindows(const std::string& line) {
   std::vector<std::string> windows;
-  const std::string in = Word(line, 2);
+  const std::string in = LineWord(line, 2);
   if (in.rfind("in=", 0) != 0) return windows;
   for (std::size_t from = 3; from <= in.size();) {
     const std::size_t comma = std::min(in.find(',', from), in.size());
@@ -51,8 +39,8 @@ void AddOtherWindowLines(std::vector<std::string>& lines, std::uint64_t seed) {
   std::map<std::string, std::set<std::string>> sharing;  // a window's partners in a container
   std::set<std::string> coloured;                        // and not reset or unregistered since
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string verb = Word(lines[i], 0);
-    const std::string window = Word(lines[i], 1);
+    const std::string verb = LineWord(lines[i], 0);
+    const std::string window = LineWord(lines[i], 1);
     if (verb == "container") {
       const std::vector<std::string> windows = ContainerWindows(lines[i]);
       for (const std::string& a : windows)
@@ -61,7 +49,7 @@ void AddOtherWindowLines(std::vector<std::string>& lines, std::uint64_t seed) {
     } else if (verb == "reset" || verb == "unregister") {
       coloured.erase(window);
     } else if (verb == "color") {
-      const std::string first = Word(lines[i], 2);
+      const std::string first = LineWord(lines[i], 2);
       if (first.empty() || first == "list=null") continue;
       for (const std::string& other : sharing[window]) shared.emplace_back(i, other);
       for (const std::string& other : coloured)
