@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "ChildOutput.h"
 #include "WindowsCommandLine.h"
 
 #if defined(_WIN32)
@@ -14,7 +15,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,25 +173,7 @@ std::string ProbeUnload(const std::string& program, const std::string& module, d
   }
   close(fds[1]);
   std::string out;
-  char buffer[512];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  bool hung = false;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd wait{fds[0], POLLIN, 0};
-    const int ready = left > 0 ? poll(&wait, 1, static_cast<int>(left)) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      hung = true;
-      kill(child, SIGKILL);
-      break;
-    }
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  const bool hung = !ReadChildOutput(fds[0], child, seconds, out);
   close(fds[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

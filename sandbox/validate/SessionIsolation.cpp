@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ChildOutput.h"
 #include "ModelCoverage.h"
 #include "WindowsCommandLine.h"
 
@@ -37,7 +38,6 @@
 
 #include <cstdlib>
 #else
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,25 +454,7 @@ SessionOutcome PlayIsolated(std::vector<vek_sandbox::Command>& commands, const v
   close(fds[1]);
   // Read until the child closes its end or its time is up.
   std::string in;
-  char buffer[4096];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(g_timeout);
-  bool hung = false;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd wait{fds[0], POLLIN, 0};
-    const int ready = left > 0 ? poll(&wait, 1, static_cast<int>(left)) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      hung = true;
-      kill(child, SIGKILL);
-      break;
-    }
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    in.append(buffer, static_cast<std::size_t>(n));
-  }
+  const bool hung = !vek_sandbox::ReadChildOutput(fds[0], child, g_timeout, in);
   close(fds[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
